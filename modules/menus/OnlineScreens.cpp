@@ -87,6 +87,31 @@ struct Member {
     long rank = 0;
 };
 
+// A member of the room: the name, and the team and rank to its right;
+// choosing it challenges him.
+class LobbyMemberItem : public FunctionItem {
+public:
+    LobbyMemberItem(const Member& member, MenuItemControl* control, Function function)
+        : FunctionItem(Literal(member.name.c_str()), control, &TrueFunc, function, member.user) {
+        UnicodeString value;
+        if (const unsigned short* team = MenusModule::TeamName(short(member.team))) value = UnicodeString(team);
+        value.Append(("  " + std::to_string(member.rank)).c_str());
+        m_ValueString.SetString(value);
+        m_ValueString.m_Justification = MenuString::kLeft;
+    }
+    void Display(MenuGraphicList& list) override {
+        FunctionItem::Display(list);
+        m_ValueString.m_Colour = m_TitleString.m_Colour;
+        m_ValueString.SetColourCXF(&m_TitleString.m_Cxf);
+        m_ValueString.SetPosition(m_X + kValueOffset, m_Y);
+        m_ValueString.Setup();
+        list.Add(&m_ValueString);
+    }
+
+private:
+    static constexpr float kValueOffset = 0.36f;
+};
+
 class LobbyMenu : public Menu {
 public:
     explicit LobbyMenu(MenuItemControl* control) : Menu(kLobbyTitleId, control, &TrueFunc, "LobbyMenu") {
@@ -163,11 +188,7 @@ public:
 
     static void LogOutItem(FunctionItem* item) {
         Menu* lobby = item->GetParent();
-        if (OnlineKobAlertString* overlay = Overlay()) {
-            overlay->Kill();
-            Menu::mGeneralSymbols.Remove(overlay);
-            delete overlay;
-        }
+        RemoveOnlineAlert();
         if (OnlineMatchData::m_IsUserInPublicRoom != 0) OnlineFlow::Leave();
         View::m_instance.VsyncWaitThreadChangeState(View::kStopRequested);
         OnlineFlow::GoOffline();
@@ -223,16 +244,7 @@ private:
                 if (m.user == OnlineMatchData::GetLoginUserId()) continue;
                 m_Members.push_back(m);
             }
-            for (const Member& m : m_Members) {
-                auto* item = new FunctionItem(Literal(m.name.c_str()), m_pControl, &TrueFunc, &MemberItem, m.user);
-                const unsigned short* team = MenusModule::TeamName(short(m.team));
-                UnicodeString value;
-                if (team != nullptr) value = UnicodeString(team);
-                value.Append(("  " + std::to_string(m.rank)).c_str());
-                item->GetValueString().SetString(value);
-                item->GetValueString().Setup();
-                AddItem(item);
-            }
+            for (const Member& m : m_Members) AddItem(new LobbyMemberItem(m, m_pControl, &MemberItem));
             AddItem(new FunctionItem(Literal("Leave room"), m_pControl, &TrueFunc, &LeaveItem));
         }
         AddItem(new FunctionItem(Literal("Log out"), m_pControl, &TrueFunc, &LogOutItem));

@@ -20,6 +20,8 @@
 #include "foundation/XmlNode.h"
 #include "app/InGameMenuCalls.h"
 #include "frontend/InGameMenuState.h"
+#include "frontend/OnlineKobAlertString.h"
+#include "Network/OnlineTimeoutManager.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "foundation/MemPool.h"
@@ -777,6 +779,25 @@ void GameManager::RequestInstantReplay() {
     RequestState(GAMESTATE_INSTANT_REPLAY);
 }
 
+namespace {
+
+// The in-game menus show a time-out (called or paused for).
+bool ShowsTimeOut() {
+    const int type = InGameMenuState::Instance().GetType();
+    return type == InGameMenuState::kTimeout || type == InGameMenuState::kTimeoutPause;
+}
+
+// The seconds the running time-out has left (a whole one before it starts).
+int TimeOutSecondsLeft() {
+    constexpr int kWholeTimeOut = 31;
+    if (const OnlineTimeoutManager* timeouts = OnlineTimeoutManager::Instance())
+        for (int side = 0; side < 2; ++side)
+            if (timeouts->m_Running[side] != 0) return timeouts->m_Countdown[side];
+    return kWholeTimeOut;
+}
+
+}  // namespace
+
 void GameManager::EnterInGameMenu() {
     const bool network = gMatchData.m_NetworkGame != 0;
     if (CutsceneManager* cutscenes = CutsceneManager::Instance())
@@ -784,10 +805,13 @@ void GameManager::EnterInGameMenu() {
     InGameMenuState::Instance().Enter(gPauseController);
     ClearControllerPresses();
     gInGameMenuOpen = 1;
+    // A time-out's screen shows the seconds it has left over the menus.
+    if (network && ShowsTimeOut()) OnlineKobAlertString::ShowInGameTimeOut(TimeOutSecondsLeft());
 }
 
 void GameManager::LeaveInGameMenu() {
     const bool network = gMatchData.m_NetworkGame != 0;
+    if (network && ShowsTimeOut()) RemoveOnlineAlert();
     if (CutsceneManager* cutscenes = CutsceneManager::Instance())
         cutscenes->SetFlag(network ? CutsceneManager::kPausedNetwork : CutsceneManager::kPausedOffline, false);
     InGameMenuState::Instance().Leave();

@@ -11,6 +11,7 @@
 #include "foundation/EventManager.h"
 #include "foundation/StorableHandlerMaker.h"
 #include "frontend/InGameMenuState.h"
+#include "frontend/OnlineKobAlertString.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/records/SeasonAdmin.h"
 #include "matchai/team/flow/GsEndOfMatch.h"
@@ -246,8 +247,10 @@ InGameMenuTask::~InGameMenuTask() {
 
 void InGameMenuTask::Update() {
     if (!gInGameMenuOpen || m_pMatch == nullptr) return;
-    // The in-game menus take their input and draw over the match view.
+    // The in-game menus take their input and draw over the match view; an
+    // online alert over them counts down.
     InGameMenuState::Frame(gController);
+    if (gMatchData.m_NetworkGame != 0) OnlineKobAlertString::InGameFrame();
 }
 
 // ------------------------------------------------------- InstantReplayTask

@@ -1,5 +1,6 @@
 #include "frontend/OnlineKobAlertString.h"
 
+#include "foundation/Clock.h"
 #include "foundation/EventManager.h"
 #include "foundation/GameEventVibration.h"
 #include "foundation/HandlerList.h"
@@ -335,4 +336,22 @@ OnlineKobAlertString* OnlineKobAlertString::CreateInGeneralSymbols() {
     overlay->Initialise();
     Menu::mGeneralSymbols.Add(overlay);
     return overlay;
+}
+
+namespace {
+std::uint8_t s_InGameAlertFrame = 0;
+}  // namespace
+
+void OnlineKobAlertString::ShowInGameTimeOut(int secondsLeft) {
+    RemoveOnlineAlert();
+    CreateInGeneralSymbols()->ShowTimeOut(secondsLeft);
+    s_InGameAlertFrame = 0;
+}
+
+void OnlineKobAlertString::InGameFrame() {
+    const int perSecond = FramesPerSecond > 0 ? FramesPerSecond : 50;
+    s_InGameAlertFrame = static_cast<std::uint8_t>((s_InGameAlertFrame + 1) % perSecond);
+    if (s_InGameAlertFrame != 0) return;
+    auto* overlay = dynamic_cast<OnlineKobAlertString*>(Menu::mGeneralSymbols.FindLabelled(kOverlayLabel));
+    if (overlay != nullptr && overlay->IsShowing()) overlay->Update();
 }

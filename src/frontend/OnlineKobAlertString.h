@@ -80,6 +80,12 @@ public:
     // The front end's overlay: created, initialised and added to the general
     // symbols when none is there; the one there otherwise.
     static OnlineKobAlertString* CreateInGeneralSymbols();
+    // In a network match the in-game menus own the overlay: a time-out's
+    // screen opening puts a fresh one up with the seconds left, its closing
+    // takes it down, and while the menus show it gets its update once a
+    // second (call InGameFrame each frame). RemoveOnlineAlert takes it down.
+    static void ShowInGameTimeOut(int secondsLeft);
+    static void InGameFrame();
 
     std::int32_t m_Shown = 0;
     KvoCdClock m_ShownAt{};

@@ -1,6 +1,8 @@
 #include "frontend/OnlineKobAlertString.h"
 
+#include "foundation/Clock.h"
 #include "menuframework/Menu.h"
+#include "menuframework/online/MenuOnline.h"
 #include "online/session/QandrimexUtils.h"
 #include "platform/cdvd/CdLib.h"
 
@@ -251,6 +253,40 @@ TEST_F(OnlineAlert, NothingShowsInAMatchAndTheWaitingScreenTakesOnlyComingsAndGo
             alert.Clear(false, false);
         }
         Menu::CurrentMenu[0] = nullptr;
+    }
+}
+
+// In a network match the in-game menus put the time-out up over themselves:
+// one overlay only, the one before gone with its queue, counting down once
+// a second of frames, and down again with the screen.
+TEST_F(OnlineAlert, AnInGameTimeOutReplacesTheOverlayAndCountsDownOnceASecondOfFrames) {
+    OnlineKobAlertString* before = OnlineKobAlertString::CreateInGeneralSymbols();
+    const QueuedLobbyEvent waiting = EventOf(9);
+    before->ShowTimeOut(5);
+    before->OnLobbyEvent(&waiting);
+    ASSERT_EQ(before->QueuedCount(), 1);
+    Menu::m_IsOutGame = false;
+    const int symbols = Menu::mGeneralSymbols.Count();
+    OnlineKobAlertString::ShowInGameTimeOut(2);
+    auto* shown = dynamic_cast<OnlineKobAlertString*>(Menu::mGeneralSymbols.FindLabelled("KOB_ALERT"));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(Menu::mGeneralSymbols.Count(), symbols);
+    EXPECT_EQ(shown->m_Type, OnlineKobAlertString::kTimeOut);
+    EXPECT_EQ(shown->m_Limit, 2);
+    EXPECT_EQ(shown->QueuedCount(), 0);
+    // The clock says three seconds on; only a whole second of frames asks it.
+    At(3);
+    const int perSecond = FramesPerSecond > 0 ? FramesPerSecond : 50;
+    for (int frame = 1; frame < perSecond; ++frame) OnlineKobAlertString::InGameFrame();
+    EXPECT_EQ(shown->m_Shown, 1);
+    OnlineKobAlertString::InGameFrame();
+    EXPECT_EQ(shown->m_Shown, 0);
+    RemoveOnlineAlert();
+    EXPECT_EQ(Menu::mGeneralSymbols.FindLabelled("KOB_ALERT"), nullptr);
+    RemoveOnlineAlert();
+    if (MenuGraphic* box = Menu::mGeneralSymbols.FindLabelled("kob_alert_box")) {
+        Menu::mGeneralSymbols.Remove(box);
+        delete box;
     }
 }
 

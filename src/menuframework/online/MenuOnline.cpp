@@ -37,6 +37,8 @@ void DropBackBoxClosed(Menu* box) {
     if (previous != nullptr) previous(box);
 }
 
+}  // namespace
+
 void RemoveOnlineAlert() {
     MenuGraphic* symbol = Menu::mGeneralSymbols.FindLabelled("KOB_ALERT");
     auto* alert = dynamic_cast<OnlineAlertOverlay*>(symbol);
@@ -45,6 +47,8 @@ void RemoveOnlineAlert() {
     Menu::mGeneralSymbols.Remove(symbol);
     delete symbol;
 }
+
+namespace {
 
 bool DropBack(Menu* current, const UnicodeString& text, int delay, const std::string& label) {
     if (sbDroppingBackToMainMenu) return false;

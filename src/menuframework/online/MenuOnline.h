@@ -77,6 +77,9 @@ public:
 };
 // The "KOB_ALERT" symbol when it is an alert overlay; null otherwise.
 OnlineAlertOverlay* FindOnlineAlert();
+// The overlay stopped, taken out of the general symbols and deleted
+// (nothing when there is none).
+void RemoveOnlineAlert();
 
 // The menu driver's step of every frame: in the front end and while the
 // network link is up and logged in (ms_OnlineFlags), the overlay's update
