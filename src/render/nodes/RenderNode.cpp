@@ -85,6 +85,30 @@ void BatchBoundingSphere(const std::uint8_t* record, std::uint32_t n, float out[
 
 RenderNodeConstructor s_NodeConstructors[20] = {};
 
+// Closes a node's chain (the open tag, then RET) and moves it from the
+// scratchpad into its block when it was built there; null (the block freed)
+// when the chain did not fit.
+std::uint8_t* FinishNodeChain(DmaStream& s, std::uint8_t* area, std::uint8_t* block, bool inScratchpad,
+                              std::uint32_t& chainBytes) {
+    s.AppendWord(kVifNop);
+    s.PadTo16();
+    s.CloseTag();
+    s.AppendTag(kDmaTagRet, 0, 0, kVifNop, kVifNop);
+    const bool overflowed = s.Overflowed();
+    chainBytes = s.BytesUsed();
+    s.CloseAsDmaAddress();
+    if (overflowed) {
+        Free(block);
+        return nullptr;
+    }
+    if (inScratchpad) {
+        ScratchpadChannel::Wait();
+        ScratchpadChannel::Start(area, (chainBytes + 15) / 16, block);
+        ScratchpadChannel::Wait();
+    }
+    return block;
+}
+
 }  // namespace
 
 int UnpackElementBytes(std::uint32_t commandByte) {
@@ -286,23 +310,7 @@ std::uint8_t* RenderNode::BuildVu1Chain(ColourSet* colours, int doubled) {
         s.m_pWrite -= 4;
         batch = r;
     }
-    s.AppendWord(kVifNop);
-    s.PadTo16();
-    s.CloseTag();
-    s.AppendTag(kDmaTagRet, 0, 0, kVifNop, kVifNop);
-    const bool overflowed = s.Overflowed();
-    m_ChainBytes = s.BytesUsed();
-    s.CloseAsDmaAddress();
-    if (overflowed) {
-        Free(block);
-        return nullptr;
-    }
-    if (inScratchpad) {
-        ScratchpadChannel::Wait();
-        ScratchpadChannel::Start(area, (m_ChainBytes + 15) / 16, block);
-        ScratchpadChannel::Wait();
-    }
-    return block;
+    return FinishNodeChain(s, area, block, inScratchpad, m_ChainBytes);
 }
 
 int RenderNode::GetShaderIndex() const { return m_pShader ? static_cast<std::int16_t>(m_pShader->m_Index) : 0; }
@@ -448,23 +456,7 @@ std::uint8_t* TwoPassRenderNode::BuildVu1Chain(ColourSet*, int) {
         s.m_pWrite -= 4;
         batch = r;
     }
-    s.AppendWord(kVifNop);
-    s.PadTo16();
-    s.CloseTag();
-    s.AppendTag(kDmaTagRet, 0, 0, kVifNop, kVifNop);
-    const bool overflowed = s.Overflowed();
-    m_ChainBytes = s.BytesUsed();
-    s.CloseAsDmaAddress();
-    if (overflowed) {
-        Free(block);
-        return nullptr;
-    }
-    if (inScratchpad) {
-        ScratchpadChannel::Wait();
-        ScratchpadChannel::Start(area, (m_ChainBytes + 15) / 16, block);
-        ScratchpadChannel::Wait();
-    }
-    return block;
+    return FinishNodeChain(s, area, block, inScratchpad, m_ChainBytes);
 }
 
 void TwoPassRenderNode::SetShaderAndRebuild(Shader* shader) {
