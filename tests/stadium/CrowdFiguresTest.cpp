@@ -357,7 +357,8 @@ TEST(CrowdSections, RowsSortedBoundedAndAsked) {
 
 // Each row shows a whole number of its picture's eighths from a random
 // one (a row under half an eighth shows none), lies in its band's buffer,
-// and marks its second end in the blue's lowest bit.
+// and marks its second end in the blue's lowest bit (the first end's two
+// vertices close no triangle with the row before).
 TEST(CrowdSections, RowsShowWholeEighthsOfTheirBandsPicture) {
     const float eighth = CrowdTargets::kWorldWidth / 8.0f;
     struct RowCase {
@@ -383,9 +384,10 @@ TEST(CrowdSections, RowsShowWholeEighthsOfTheirBandsPicture) {
         DynamicMeshWriter st(DynamicMeshWriter::kTexCoords, 0, band.buffer.get());
         DynamicMeshWriter colour(DynamicMeshWriter::kColours, 0, band.buffer.get());
         for (int r = 0; r < band.rows; ++r, ++next) {
-            std::int16_t u[2], v[2];
-            std::uint8_t blue[2];
-            for (int e = 0; e < 2; ++e) {
+            // Foot and head of the first end, then of the second.
+            std::int16_t u[4], v[4];
+            std::uint8_t blue[4];
+            for (int e = 0; e < 4; ++e) {
                 std::memcpy(&u[e], st.Cursor(), 2);
                 std::memcpy(&v[e], st.Cursor() + 2, 2);
                 blue[e] = colour.Cursor()[2];
@@ -394,10 +396,12 @@ TEST(CrowdSections, RowsShowWholeEighthsOfTheirBandsPicture) {
             }
             EXPECT_EQ(u[0] % 512, 0) << next;
             EXPECT_LT(u[0], 4096) << next;
-            EXPECT_EQ(u[1] - u[0], cases[next].eighths * 512) << next;
+            EXPECT_EQ(u[1], u[0]) << next;
+            EXPECT_EQ(u[2] - u[0], cases[next].eighths * 512) << next;
+            EXPECT_EQ(u[3], u[2]) << next;
             EXPECT_EQ(v[0], 4096);
-            EXPECT_EQ(blue[0] & 1, 0) << next;
-            EXPECT_EQ(blue[1] & 1, 1) << next;
+            EXPECT_EQ(v[1], 0);
+            for (int e = 0; e < 4; ++e) EXPECT_EQ(blue[e] & 1, e < 2 ? 0 : 1) << next << " " << e;
         }
     }
 }

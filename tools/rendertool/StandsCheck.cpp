@@ -14,7 +14,6 @@
 #include "gamedata/MatchData.h"
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/X5GameSettings.h"
-#include "match/Pitch.h"
 #include "people/models/PeopleSetup.h"
 #include "people/skinned/SkinnedFrame.h"
 #include "platform/dma/Dma.h"
@@ -36,6 +35,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 bool OpenRenderView(const std::string& disc);  // rendertool.cpp
 
@@ -104,34 +104,36 @@ int StandsCheck(const std::string& dir, const std::string& disc, int attendance,
 
     std::printf("targets home %d away %d\n", Crowd::TargetCount(0), Crowd::TargetCount(1));
     std::printf("fill home %d away %d\n", Crowd::FillHome(), Crowd::FillAway());
-    int drawn[2] = {0, 0};
-    for (int side = 0; side < 2; ++side) {
-        const int fill = side == 0 ? Crowd::FillHome() : Crowd::FillAway();
-        const int count = Crowd::TargetCount(side);
-        for (int band = 0; band < count; ++band)
-            drawn[side] = std::max(drawn[side], CrowdSums::FiguresThroughBand(fill, count, band));
-        drawn[side] = CrowdFigures::Count() > 0 ? std::min(drawn[side], Crowd::kFigures) : 0;
-    }
-    std::printf("figures home %d away %d\n", drawn[0], drawn[1]);
 
     Camera wide;
     PlaceWideStandView(wide);
-    // A fan's chest height above a row of the far (home) stand, the east
-    // (away) stand's and an empty seat's place at the far stand's end.
-    Pitch::Create(1.0f);
-    const float halfL = Pitch::Instance()->length * 50.0f, halfW = Pitch::Instance()->width * 50.0f;
-    Pitch::Destroy();
-    const float front = halfW + 600.0f;
+    // A fan's chest in the middle of a home row and of an away row (the
+    // nearest to the camera's side of each), and the seat above the home
+    // row's fans.
+    Vec4 homeRow{0, 0, 0, 1}, awayRow{0, 0, 0, 1};
+    bool haveHome = false, haveAway = false;
+    for (const CrowdSection& section : CrowdSections::All()) {
+        const int set = CrowdSums::TextureSet(section.type, Crowd::Attendance());
+        if (section.rows.empty() || section.type == 2) continue;
+        const CrowdRow& r = section.rows[section.rows.size() / 2];
+        const Vec4 mid{(r.p0.x + r.p1.x) * 0.5f, (r.p0.y + r.p1.y) * 0.5f, (r.p0.z + r.p1.z) * 0.5f, 1.0f};
+        if (set == 0 && !haveHome) homeRow = mid, haveHome = true;
+        if (set == 1 && !haveAway) awayRow = mid, haveAway = true;
+    }
     struct Probe {
         const char* name;
         Vec4 world;
     };
+    const float chest = CrowdTargets::kWorldHeight * 0.45f;
     const Probe probes[] = {
-        {"home_stand", {0.0f, 100.0f + 90.0f * 4 + 60.0f, front + 110.0f * 3.5f, 1.0f}},
-        {"away_stand", {halfL + 600.0f + 110.0f * 3.5f, 100.0f + 90.0f * 4 + 60.0f, 0.0f, 1.0f}},
-        {"seat", {0.0f, 100.0f + 90.0f * 4 + 200.0f, front + 110.0f * 3.5f, 1.0f}},
+        {"home_stand", {homeRow.x, homeRow.y + chest, homeRow.z, 1.0f}},
+        {"away_stand", {awayRow.x, awayRow.y + chest, awayRow.z, 1.0f}},
+        {"seat", {homeRow.x, homeRow.y - 20.0f, homeRow.z + 40.0f, 1.0f}},
     };
     std::uint32_t first[3] = {}, last[3] = {};
+    // The stands' part of the picture at frame 0, to count what moved.
+    std::vector<std::uint32_t> standsAt0;
+    int moved = 0;
     int maxLit = 0;
     auto frame = [&](int f) {
         DrawList list;
@@ -143,6 +145,11 @@ int StandsCheck(const std::string& dir, const std::string& disc, int attendance,
             ++failures;
         }
         if (f != 0 && f != 100) return;
+        for (int y = 100; y < 230; ++y)
+            for (int x = 0; x < 512; ++x) {
+                if (f == 0) standsAt0.push_back(StandsPixel(x, y));
+                else moved += standsAt0[std::size_t((y - 100) * 512 + x)] != StandsPixel(x, y) ? 1 : 0;
+            }
         for (int i = 0; i < 3; ++i) {
             int x = -1, y = -1;
             Project(wide, probes[i].world, &x, &y);
@@ -172,6 +179,9 @@ int StandsCheck(const std::string& dir, const std::string& disc, int attendance,
         frame(f);
         if (const CameraFlashes* flashes = CameraFlashes::Current()) maxLit = std::max(maxLit, flashes->LitNow());
     }
+    // The pictures of a frame: each band's figures, more further out.
+    std::printf("figures home %d away %d\n", CrowdTargets::FiguresDrawn(0), CrowdTargets::FiguresDrawn(1));
+    std::printf("stand pixels changed %d\n", moved);
     const CameraFlashes* flashes = CameraFlashes::Current();
     std::printf("flashes points %d lit %d\n", flashes ? flashes->PointCount() : 0, maxLit);
     int pictures = 0;

@@ -33,6 +33,9 @@ struct CrowdPicture {
 CrowdPicture s_CrowdPictures[2][CrowdTargets::kPerSet];
 CrowdTargets::FigureDrawer s_CrowdFigureDrawer = nullptr;
 bool s_CrowdPicturesMade = false;
+// Figures drawn into each set's pictures in the last frame drawn.
+int s_CrowdFiguresDrawn[2] = {0, 0}, s_CrowdFiguresCounting[2] = {0, 0};
+std::uint32_t s_CrowdFiguresFrame = 0xFFFFFFFFu;
 Camera s_CrowdFigureCamera;
 
 void CrowdPictureName(int set, int band, char (&out)[16]) {
@@ -50,6 +53,14 @@ void DrawCrowdPicture(void* user, RenderTarget& target, DrawList& list, TextureL
     const int count = Crowd::TargetCount(picture->set);
     const int end = CrowdSums::FiguresThroughBand(fill, count, picture->band);
     if (end <= 0) return;
+    if (s_CrowdFiguresFrame != View::m_instance.m_FramesSent) {
+        s_CrowdFiguresFrame = View::m_instance.m_FramesSent;
+        for (int i = 0; i < 2; ++i) {
+            s_CrowdFiguresDrawn[i] = s_CrowdFiguresCounting[i];
+            s_CrowdFiguresCounting[i] = 0;
+        }
+    }
+    s_CrowdFiguresCounting[picture->set] += std::min(end, Crowd::kFigures);
     Camera camera = s_CrowdFigureCamera;
     camera.m_pLayer = target.m_pLayer;
     camera.UpdateMatrices();
@@ -124,6 +135,10 @@ RenderTarget* CrowdTargets::Get(int textureSet, int band) {
 const Camera& CrowdTargets::FigureCamera() { return s_CrowdFigureCamera; }
 float CrowdTargets::FigureSpacing() { return 70.0f; }
 void CrowdTargets::SetFigureDrawer(FigureDrawer drawer) { s_CrowdFigureDrawer = drawer; }
+
+int CrowdTargets::FiguresDrawn(int textureSet) {
+    return textureSet == 0 || textureSet == 1 ? s_CrowdFiguresDrawn[textureSet] : 0;
+}
 
 int CrowdTargets::DrawCount(int textureSet, int band) {
     if (textureSet < 0 || textureSet > 1 || band < 0 || band >= kPerSet) return 0;

@@ -44,8 +44,10 @@ float FigureSpacing();
 using FigureDrawer = void (*)(int side, int first, int end, const Camera& camera, RenderTarget& target,
                               DrawList& list, TextureList* textures);
 void SetFigureDrawer(FigureDrawer drawer);
-// Pictures drawn since Create (each target at most once a frame).
+// Pictures drawn since Create (each target at most once a frame), and the
+// figures drawn into a set's pictures in the frame before the last.
 int DrawCount(int textureSet, int band);
+int FiguresDrawn(int textureSet);
 
 }  // namespace CrowdTargets
 
