@@ -939,7 +939,10 @@ void Menu::UsePlayer2Cursor() {
 // --------------------------------------------------------------- streams
 
 void Menu::AddToDisplayList(int stream, Menu* menu) {
-    if (stream < 0 || stream >= kStreams || menu == nullptr) return;
+    // A menu is on a stream's display once: a root set up again (the in-game
+    // menus' enter after their install) would otherwise stay drawn under
+    // the menus opened over it.
+    if (stream < 0 || stream >= kStreams || menu == nullptr || IsOnDisplay(stream, menu)) return;
     s_DisplayLists[stream].push_back(menu);
 }
 

@@ -427,6 +427,9 @@ TEST_F(InGameMenus, TheChallengeResultEntersTheTableOnceAndListsIt) {
     entry->Finish();
     Frames(30);
     ASSERT_EQ(Current(), result);
+    // The name entry under the result is not drawn with it.
+    EXPECT_FALSE(Menu::IsOnDisplay(0, entry));
+    EXPECT_TRUE(Menu::IsOnDisplay(0, result));
     const UserProfile& profile = X5GameSettings::m_UserProfile;
     ASSERT_EQ(profile.GetNumHighScores(), 1);
     EXPECT_STREQ(profile.GetHighScore(0).m_Name, "Robin O'Ne");
