@@ -809,7 +809,14 @@ void AiBall::CheckOutOfPlay()
         gs->GetTimeActive() < 3.0f * kFrame) {
         return;
     }
-    const bool inside = IsInside(body.m_Position);
+    bool inside = IsInside(body.m_Position);
+    // A held ball is where its holder stands: a keeper's hands reaching back
+    // over his line as he gathers the ball on it do not carry it out; a
+    // keeper who steps over the line with it does.
+    if (!inside && state == kHeld) {
+        const AiPlayer* holder = possessor != nullptr ? possessor : flightOwner;
+        inside = holder != nullptr && IsInside(holder->position);
+    }
     const bool normalPlay = IsA(gs, AiClassId::GSNORMALPLAY) != 0;
     // A ball launched from outside (a throw, a corner) has a moment to come
     // onto the pitch; one that stays outside (thrown along the line) is out,

@@ -2,6 +2,7 @@
 // its spot, off the hand bone, and not taken back by a catch still playing.
 #include "match/AiWorldFixture.h"
 #include "match/AiBall.h"
+#include "match/Pitch.h"
 #include "matchai/team/flow/GsCutscene.h"
 #include "matchai/team/setpieces/GsSetPiece.h"
 
@@ -71,6 +72,32 @@ TEST_F(HeldBallRestart, EachRestartKindPlacesTheBallOutOfTheKeepersHands)
         if (c.state == GSKICKOFF) {
             EXPECT_LT(Ground(placed, Vec4{0.0f, 0.0f, 0.0f, 1.0f}), 0.05f) << c.what;
         }
+        IntoOpenPlay();
+    }
+}
+
+TEST_F(HeldBallRestart, AKeeperGatheringOnHisLineKeepsTheBallInPlay)
+{
+    IntoOpenPlay();
+    AiPlayer* keeper = game->teams[0]->GetKeeper();
+    ASSERT_NE(keeper, nullptr);
+    // His goal line: the end his team defends.
+    ASSERT_NE(Pitch::Instance(), nullptr);
+    const float line = game->teams[0]->GetEndSign() * 0.5f * Pitch::Instance()->length;
+    const float out = line > 0.0f ? 1.0f : -1.0f;
+    struct Case {
+        const char* what;
+        float keeperInside;  // metres inside his line (negative: over it)
+        bool outOfPlay;
+    };
+    // The ball is in his hands half a metre over the line each time.
+    const Case cases[] = {{"feet on the pitch", 0.3f, false}, {"stepped over", -0.6f, true}};
+    for (const Case& c : cases) {
+        keeper->position = Vec4{line - out * c.keeperInside, 0.0f, 1.0f, 1.0f};
+        KeeperHolds(keeper);
+        game->ball->body.m_Position = Vec4{line + out * 0.5f, 1.2f, 1.0f, 1.0f};
+        game->ball->PredictExit();
+        EXPECT_EQ(game->IsBallOutOfPlay() != 0, c.outOfPlay) << c.what;
         IntoOpenPlay();
     }
 }

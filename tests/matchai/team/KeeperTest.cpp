@@ -818,6 +818,30 @@ TEST_F(KeeperTest, TheOutcomeRollMarksTheBallSlowUnlessStruckHardFromClose)
     }
 }
 
+TEST_F(KeeperTest, AShotIsRolledForOnceWhateverTheFramesThatFollow)
+{
+    // The keeper is asked for his save in every frame of a shot; its
+    // outcome is rolled once, and the later frames of the same shot draw
+    // no further numbers (a roll a frame skews the score tracking's second
+    // roll): five frames and twenty leave the generator alike.
+    SetAbilities(keeper, {{22, 0.3f}, {23, 0.3f}, {1, 0.3f}});
+    keeper->position = Front(2.0f, -1.5f);
+    const auto drawsAfter = [&](int frames) {
+        ShootAt(away->players[9], Front(6.0f, 3.0f), 0.0f, 0.25f);
+        // Each shot struck at its own time.
+        game->ball->touchTime += float(frames);
+        state->waitCounter = 0;
+        AiRandom::gFloats.Seed(5);
+        for (int frame = 0; frame < frames; ++frame) {
+            if (AiPlayerAction* chosen = state->ChooseSave(false)) chosen->Release();
+        }
+        return AiRandom::gFloats.GetCurrent();
+    };
+    const std::uint32_t afterFive = drawsAfter(5);
+    EXPECT_NE(afterFive, 5u) << "the shot is rolled for";
+    EXPECT_EQ(drawsAfter(20), afterFive);
+}
+
 // ---- the score tracking ---------------------------------------------------------
 
 TEST_F(KeeperTest, AnUnexpectedGoalBuysOneSecondRollOnTarget)

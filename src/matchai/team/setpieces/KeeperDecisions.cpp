@@ -364,7 +364,20 @@ AiPlayerAction* KeeperState::ChooseSave(bool mayAct)
         waitCounter = 2;
     }
     const float d = GetShotDifficulty();
-    const bool failed = RollSave(d, k, mayAct);
+    // One outcome roll an attempt: the frames that follow keep it while the
+    // ball's newest touch is the same (a roll at no difficulty always saves
+    // and is not kept).
+    bool failed = false;
+    if (d > 0.01f && rolled.touch == newest && rolled.touchTime == ball->touchTime) {
+        failed = rolled.failed != 0;
+    } else {
+        failed = RollSave(d, k, mayAct);
+        if (d > 0.01f) {
+            rolled.touch = newest;
+            rolled.touchTime = ball->touchTime;
+            rolled.failed = failed ? 1 : 0;
+        }
+    }
     if (!failed) {
         bool otherFirst = false;
         if (PaKeeperSave* save = MakeSave(d, &otherFirst)) {

@@ -94,6 +94,7 @@ void KeeperState::Init()
     moving = 0;
     rushDelay = 0;
     learned = LearnedSave{};
+    rolled = RolledSave{};
     slowBall = 0;
     beaten = 0;
     if (pendingAction != nullptr) {

@@ -249,6 +249,13 @@ public:
     AiPlayerAction* pendingAction = nullptr;
     std::int16_t rushDelay = 0;
     LearnedSave learned;
+    // The outcome rolled for the attempt the ball's newest touch started
+    // (never read through: only compared).
+    struct RolledSave {
+        const void* touch = nullptr;
+        float touchTime = -1.0f;
+        int failed = 0;
+    } rolled;
     int slowBall = 0;
     int beaten = 0;
 
