@@ -444,6 +444,13 @@ void MorphBatch(const KvoVuCall& call, void*) {
 // for the normal that pre-lit vertices do not carry.
 enum class EnvMap { kViewNormal, kSphere, kPlanar };
 
+// Whether a batch of qwc quadwords at `top` lies within one two-pass buffer
+// and within data memory (it is read and sent as one block).
+bool TwoPassBatchFits(std::uint32_t top, std::uint32_t qwc) {
+    return qwc <= static_cast<std::uint32_t>(kTwoPassBufferSize) &&
+           top + qwc <= static_cast<std::uint32_t>(KVO_VU1_DATA_SIZE / 16);
+}
+
 // Program 15, 16 or 17: a pre-lit textured batch {ST, colour, position} drawn
 // with the ST of its environment map: the view-space normal's x and y
 // (15), the sphere map of the view ray reflected about it (16), or the
@@ -453,7 +460,7 @@ void EnvMapBatch(const KvoVuCall& call, EnvMap map) {
     std::uint64_t tag;
     std::memcpy(&tag, Qw(call, top), 8);
     const std::uint32_t nloop = static_cast<std::uint32_t>(tag & 0x7FFF);
-    if (1 + nloop * 3 > static_cast<std::uint32_t>(kTwoPassBufferSize)) return;
+    if (!TwoPassBatchFits(top, 1 + nloop * 3)) return;
     const Constants k(call);
     Rows view, world;
     view.Load(call, kAddrTwoPassView);
@@ -511,7 +518,7 @@ void EnvMapProgram(const KvoVuCall& call, void*) {
 void FirstPassBatch(const KvoVuCall& call, void*) {
     std::uint64_t tag;
     std::memcpy(&tag, Qw(call, call.itops), 8);
-    if (1 + (tag & 0x7FFF) * 3 > static_cast<std::uint32_t>(kTwoPassBufferSize)) return;
+    if (!TwoPassBatchFits(call.itops, 1 + static_cast<std::uint32_t>(tag & 0x7FFF) * 3)) return;
     RunBatch(call, kTextured);
 }
 
@@ -553,7 +560,7 @@ void TwoPassRunner(const KvoVuCall& call, void*) {
     std::uint64_t tag;
     std::memcpy(&tag, Qw(call, call.itops), 8);
     const std::uint32_t qwc = 1 + static_cast<std::uint32_t>(tag & 0x7FFF) * 3;
-    if (qwc > static_cast<std::uint32_t>(kTwoPassBufferSize)) return;
+    if (!TwoPassBatchFits(call.itops, qwc)) return;
     std::uint8_t input[kTwoPassBufferSize * 16];
     std::memcpy(input, Qw(call, call.itops), qwc * 16);
     KickGsBlock(call, kTwoPassFirstState, params[0]);
