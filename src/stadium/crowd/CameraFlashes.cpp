@@ -15,7 +15,7 @@ namespace {
 
 constexpr float kFlashRampStep = 2.0f;  // points a frame
 constexpr float kFlashFadeStep = 0.2f;  // a frame at normal speed
-constexpr float kFlashSize = 60.0f;     // the quad's half width, world units
+constexpr float kFlashSize = 200.0f;    // the glow's half width, world units (a few pixels from across the pitch)
 constexpr const char* kFlashShader = "CameraFlashShader";
 
 CameraFlashes* s_CameraFlashes = nullptr;
