@@ -162,6 +162,10 @@ bool Parse(const std::string& text, std::vector<Command>* commands, std::string*
             c.title = rest;
             for (const char ch : rest)
                 if (UsbKeyOf(ch) == 0) return fail(std::string("\"") + ch + "\" cannot be typed");
+        } else if (word == "pull" || word == "plug") {
+            // The runner's pad in port 0 pulled out or plugged back in.
+            c.kind = word == "pull" ? Command::kPull : Command::kPlug;
+            if (!a.empty()) return fail(word + " takes nothing");
         } else if (word == "frames") {
             c.kind = Command::kFrames;
             if (a.size() != 1 || !Number(a[0], &c.number)) return fail("frames N");
@@ -427,6 +431,12 @@ bool Step(Runner& r, const Command& c) {
         if (r.frames % kFramesPerSecond < kFramesPerSecond / 10) r.buttons[c.pad] |= PAD_HOST_START;
         return false;
     }
+    case Command::kPull:
+    case Command::kPlug:
+        PadHostInjectPad(c.kind == Command::kPlug);
+        kvoPrintf("menu-script: blank %lu pad %s\n", static_cast<unsigned long>(kvoVBlankCount()),
+                  c.kind == Command::kPlug ? "plugged in" : "pulled out");
+        return true;
     case Command::kFrames:
         return ++r.frames > c.number;
     case Command::kAwait: {

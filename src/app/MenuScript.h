@@ -35,7 +35,7 @@
 namespace MenuScript {
 
 struct Command {
-    enum Kind { kWait, kChoose, kSet, kExpect, kSide, kAccept, kBack, kPress, kSkip, kPause, kFrames, kEnd, kAwait, kType };
+    enum Kind { kWait, kChoose, kSet, kExpect, kSide, kAccept, kBack, kPress, kSkip, kPause, kFrames, kEnd, kAwait, kType, kPull, kPlug };
     Kind kind = kEnd;
     int line = 0;
     std::vector<std::string> names;  // wait: the classes

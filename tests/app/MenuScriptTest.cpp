@@ -52,6 +52,10 @@ TEST(MenuScriptReader, ReadsEveryCommand) {
     ASSERT_TRUE(MenuScript::Parse("type Robin 7\n", &commands, &error)) << error;
     EXPECT_EQ(commands[0].kind, MenuScript::Command::kType);
     EXPECT_EQ(commands[0].title, "Robin 7");
+    commands.clear();
+    ASSERT_TRUE(MenuScript::Parse("pull\nplug\n", &commands, &error)) << error;
+    EXPECT_EQ(commands[0].kind, MenuScript::Command::kPull);
+    EXPECT_EQ(commands[1].kind, MenuScript::Command::kPlug);
 }
 
 TEST(MenuScriptReader, RefusesBadLinesWithTheirNumber) {
@@ -76,6 +80,7 @@ TEST(MenuScriptReader, RefusesBadLinesWithTheirNumber) {
         {"pause\n", "line 1: pause PAD"},
         {"pause 8\n", "line 1: pause PAD"},
         {"type O'Neill\n", "line 1: \"'\" cannot be typed"},
+        {"pull 1\n", "line 1: pull takes nothing"},
     };
     for (const Case& c : cases) {
         std::vector<MenuScript::Command> commands;
