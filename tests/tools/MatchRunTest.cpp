@@ -545,7 +545,8 @@ TEST(MatchRun, TheCrowdCheersTheGoalAndItsMoodFollowsTheMatch) {
             if (m.frame < frame) before = &m;
             if (m.frame > frame && after == nullptr) after = &m;
         }
-        if (before != nullptr && after != nullptr) {
+        // (A mood already at its ceiling of 50 stays there.)
+        if (before != nullptr && after != nullptr && before->v[3 * side + 1] < 50.0f) {
             EXPECT_GT(after->v[3 * side + 1], before->v[3 * side + 1]) << "goal at frame " << frame;
         }
     }

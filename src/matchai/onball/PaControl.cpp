@@ -610,9 +610,9 @@ int PaControl::EvaluateCandidate(const BallInterception& search, const Vec4& poi
     if (t == -1.0f) {
         const AiBall* ball = Ball();
         const float between = ball != nullptr ? ball->GetTimeBetweenPredictionPoints() : -1.0f;
-        kick->contactTime = std::max(0.0f, between);
+        kick->contactTime = AiNow() + std::max(0.0f, between);
     } else {
-        kick->contactTime = t;
+        kick->contactTime = AiNow() + t;
     }
     kick->SetPresent(Plan::kPresentContactTime);
     if ((oneTimeFlags & kSlowPrediction) != 0) {

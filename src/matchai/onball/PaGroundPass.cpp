@@ -64,7 +64,7 @@ int PaGroundPass::FillCandidateMotion(float time)
     kick->kickTarget = launchTarget;
     kick->SetPresent(MotionUnit::CServerSidePlan::kPresentKickTarget);
     if (time > 0.0f) {
-        kick->contactTime = time;
+        kick->contactTime = AiNow() + time;
         kick->SetPresent(MotionUnit::CServerSidePlan::kPresentContactTime);
     }
     return StartHeldPlan(kick) ? 1 : 0;

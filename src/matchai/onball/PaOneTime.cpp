@@ -153,7 +153,7 @@ PaOneTime::Plan* PaOneTime::StartKickTrial(const Vec4& point, float timeFromNow,
     FillKickPlan(kick);
     kick->destination = point;
     kick->SetPresent(Plan::kPresentDestination);
-    kick->contactTime = timeFromNow;
+    kick->contactTime = AiNow() + timeFromNow;
     kick->SetPresent(Plan::kPresentContactTime);
     kick->kickTarget = launchTarget;
     kick->SetPresent(Plan::kPresentKickTarget);
@@ -320,7 +320,7 @@ int PaOneTime::SetKickTiming(Plan* kick, const Vec4& position, float time)
         const float between = game != nullptr && game->ball != nullptr ? game->ball->GetTimeBetweenPredictionPoints()
                                                                         : -1.0f;
         if (between >= 0.0f) {
-            kick->contactTime = between;
+            kick->contactTime = AiNow() + between;
             kick->SetPresent(Plan::kPresentContactTime);
         }
     }

@@ -182,7 +182,7 @@ int PaPass::BuildKickMotion(float time)
     kick->destination = contactPoint;
     kick->SetPresent(Plan::kPresentDestination);
     if (time > 0.0f && time < kLookAheadTime) {
-        kick->contactTime = time;
+        kick->contactTime = AiNow() + time;
         kick->SetPresent(Plan::kPresentContactTime);
     }
     return StartContactPlan(kick);
@@ -226,9 +226,7 @@ float PaPass::TimeToKick() const
         float t = 0.0f;
         if (!GetPlanAnswers().getFloat(plan, 6, &t)) {
             if (plan->contactTime >= 0.0f) {
-                // The plan's contact time counts from the plan's start.
-                const MotionRunner* runner = plan->GetRunner();
-                const float left = plan->contactTime - (runner != nullptr ? runner->timeSpent : 0.0f);
+                const float left = plan->contactTime - AiNow();
                 return left > 0.0f ? left : 0.0f;
             }
             return kLookAheadTime;

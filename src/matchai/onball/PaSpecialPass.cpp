@@ -197,7 +197,7 @@ int PaSpecialPass::EvaluateCandidate(const BallInterception& search, const Vec4&
     kick->destination = point;
     kick->SetPresent(Plan::kPresentDestination);
     if (timeFromNow > 0.0f) {
-        kick->contactTime = timeFromNow;
+        kick->contactTime = AiNow() + timeFromNow;
         kick->SetPresent(Plan::kPresentContactTime);
         kick->SetParam(46, 1);
     }

@@ -777,7 +777,7 @@ int PaPass::ApplyNewTarget(const Vec4& q, AiPlayer* r, PlayPlan* p, float time)
             copy->kickTarget = q;
             copy->SetPresent(Plan::kPresentKickTarget);
             if (time < kLookAheadTime) {
-                copy->contactTime = time;
+                copy->contactTime = AiNow() + time;
                 copy->SetPresent(Plan::kPresentContactTime);
             }
             copy->AddRef();

@@ -52,7 +52,7 @@ int KickMotionAt(PaOneTime& action, const Vec4& target, int heightClass, int mot
     kick->SetParam(10, motionStyle);
     kick->SetParam(2, kickStyle);
     if (time > 0.0f) {
-        kick->contactTime = time;
+        kick->contactTime = AiNow() + time;
         kick->SetPresent(Plan::kPresentContactTime);
     }
     kick->AddRef();
