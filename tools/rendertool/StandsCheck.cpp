@@ -30,6 +30,7 @@
 #include "stadium/crowd/CrowdSections.h"
 #include "tools/rendertool/DemoMeshes.h"
 #include "tools/rendertool/DemoScene.h"
+#include "tools/rendertool/PeopleView.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -71,20 +72,7 @@ int StandsCheck(const std::string& dir, const std::string& disc, int attendance,
     if (!OpenRenderView(disc)) return 1;
     int failures = 0;
     SkinnedManagers::Create();
-    IAL0_CreatePools();
-    IAL0_InitAngleLimits();
-    if (!AnimManager::LoadAnimationData() || AnimManager::GetPlayerHierarchy() == nullptr) {
-        std::printf("error: no animation pack or player hierarchy\n");
-        return 1;
-    }
-    X5GameSettings::SetLanguageAndEdition(0, 0);
-    X5GameSettings::m_UserProfile.SetDefaults();
-    LoadFormationsWeightingsRewardsAndCheats();
-    gStatsDatabase.Initialise();
-    gStatsDatabase.LoadDataForOutgame();
-    SetUpMatch(X5GameSettings::m_UserProfile.GetDefaultTeam1(), X5GameSettings::m_UserProfile.GetDefaultTeam2(), false);
-    CreateResourceRegistries();
-    RegisterChunkHandlers();
+    if (!SetUpDemoMatchPeople()) return 1;
     PresentationRandom::SetSeed(0x5EED);
     // The match's order: the crowd and its pictures before the scene file,
     // the fans after the footballers' meshes.
