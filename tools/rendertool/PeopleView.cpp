@@ -26,6 +26,10 @@ bool OpenPeopleMatchView(const std::string& disc) {
     References::AddReference("EntityNode", 6, &View::m_instance);
     SkinnedManagers::Create();
     SkinnedManagers::BindToScene();
+    return SetUpDemoMatchPeople();
+}
+
+bool SetUpDemoMatchPeople() {
     IAL0_CreatePools();
     IAL0_InitAngleLimits();
     if (!AnimManager::LoadAnimationData() || AnimManager::GetPlayerHierarchy() == nullptr) {

@@ -14,6 +14,9 @@ class View;
 // False (with a line) when the disc, the animation pack or the player
 // hierarchy is missing.
 bool OpenPeopleMatchView(const std::string& disc);
+// Its match part on a view already open: the animation pools and data and
+// the demo match's two sides set up.
+bool SetUpDemoMatchPeople();
 // A frame on the backdrop (0xBBGGRR) with the GS test register value given:
 // the skinned managers cleared, `queue` queues the models, the managers'
 // frame drawn and the frame sent; false (with a line) on a DMA error.

@@ -30,6 +30,7 @@
 #include "stadium/crowd/CrowdSections.h"
 #include "tools/rendertool/DemoMeshes.h"
 #include "tools/rendertool/DemoScene.h"
+#include "tools/rendertool/PeopleView.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,7 +42,10 @@ bool OpenRenderView(const std::string& disc);  // rendertool.cpp
 
 namespace {
 
+int s_StandsCategorySeen[2][6] = {};
+
 void PrintStandsPlay(int side, int figure, int category, int group) {
+    if ((side == 0 || side == 1) && category >= 0 && category < 6) ++s_StandsCategorySeen[side][category];
     std::printf("CROWDPLAY side %d figure %d category %d group %d\n", side, figure, category, group + 1);
 }
 
@@ -71,20 +75,7 @@ int StandsCheck(const std::string& dir, const std::string& disc, int attendance,
     if (!OpenRenderView(disc)) return 1;
     int failures = 0;
     SkinnedManagers::Create();
-    IAL0_CreatePools();
-    IAL0_InitAngleLimits();
-    if (!AnimManager::LoadAnimationData() || AnimManager::GetPlayerHierarchy() == nullptr) {
-        std::printf("error: no animation pack or player hierarchy\n");
-        return 1;
-    }
-    X5GameSettings::SetLanguageAndEdition(0, 0);
-    X5GameSettings::m_UserProfile.SetDefaults();
-    LoadFormationsWeightingsRewardsAndCheats();
-    gStatsDatabase.Initialise();
-    gStatsDatabase.LoadDataForOutgame();
-    SetUpMatch(X5GameSettings::m_UserProfile.GetDefaultTeam1(), X5GameSettings::m_UserProfile.GetDefaultTeam2(), false);
-    CreateResourceRegistries();
-    RegisterChunkHandlers();
+    if (!SetUpDemoMatchPeople()) return 1;
     PresentationRandom::SetSeed(0x5EED);
     // The match's order: the crowd and its pictures before the scene file,
     // the fans after the footballers' meshes.
@@ -97,6 +88,8 @@ int StandsCheck(const std::string& dir, const std::string& disc, int attendance,
     }
     SkinnedManagers::BindToScene();
     LoadPeopleResources();
+    for (auto& side : s_StandsCategorySeen)
+        for (int& n : side) n = 0;
     Crowd::SetPlayObserver(&PrintStandsPlay);
     LoadMatchCrowdAnimations();
     scene.scene->RefreshAll();
@@ -188,7 +181,18 @@ int StandsCheck(const std::string& dir, const std::string& disc, int attendance,
     for (int set = 0; set < 2; ++set)
         for (int band = 0; band < CrowdTargets::kPerSet; ++band) pictures += CrowdTargets::DrawCount(set, band) > 0;
     std::printf("pictures drawn %d\n", pictures);
-    if (pictures == 0) ++failures;
+    // The checks: pictures drawn with fans in them, the fans moving, the
+    // kind asked for played by the home side, the flashes lit.
+    auto fail = [&](bool bad, const char* what) {
+        if (!bad) return;
+        std::printf("  %s\n", what);
+        ++failures;
+    };
+    fail(pictures == 0, "no crowd picture was drawn");
+    fail(CrowdTargets::FiguresDrawn(0) == 0 || CrowdTargets::FiguresDrawn(1) == 0, "a side's pictures show no fans");
+    fail(moved == 0, "nothing moved in the stands");
+    fail(kind > 0 && s_StandsCategorySeen[0][kind] == 0, "the home side did not play the kind asked for");
+    fail(flash && maxLit == 0, "no camera flash was lit");
     Crowd::SetPlayObserver(nullptr);
     scene.Unload();
     ReleaseMatchCrowd();
