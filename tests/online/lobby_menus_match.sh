@@ -20,7 +20,7 @@ expect() {  # expect NAME PATTERN OUTPUT
 pid=$!
 for _ in $(seq 100); do [ -s "$dir/ready" ] && break; sleep 0.05; done
 "$game" --headless --menu-script "$script" --lobby-server "http://$address" --minutes-per-half 1 --cutscenes 0 \
-    --replays 0 ${DUMP:+--dump-frames "$DUMP" --dump-every 25} >"$dir/game" 2>&1 &
+    --replays 0 ${LOBBYLOG:+--lobby-log "$LOBBYLOG"} ${DUMP:+--dump-frames "$DUMP" --dump-every 25} >"$dir/game" 2>&1 &
 gamepid=$!
 # Once the match is reported and the lobby is back, user2 challenges.
 for _ in $(seq 9000); do
