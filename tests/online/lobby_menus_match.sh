@@ -4,7 +4,9 @@
 # the score the match ended on, the lobby again; there another user's
 # challenge (lobbytool's user2) floats over the lobby with its countdown and
 # square accepts it. The password is never printed.
-# Usage: lobby_menus_match.sh LOBBYD LOBBYTOOL GAME SCRIPT ADDRESS (DUMP=DIR: the
+# A whole match: run by hand (several minutes), not among the CTest entries.
+# Usage: lobby_menus_match.sh LOBBYD LOBBYTOOL GAME SCRIPT ADDRESS (SCRIPT: tests/fixtures/menus/
+# online-lobby-match.menuscript; LOBBYLOG=LEVEL: the lobby client's log; DUMP=DIR: the
 # frames dumped there, every 25th; KEEP=DIR: the outputs kept there)
 set -u
 lobbyd=$1 tool=$2 game=$3 script=$4 address=$5
