@@ -529,8 +529,10 @@ Menu* MakeWaitingMenu(MenuItemControl* control) { return new OnlineStartMatchWai
 bool ResumeAfterOnlineMatch(Menu* mainMenu) {
     if (!s_MatchPending) return false;
     s_MatchPending = false;
-    ReportOnlineMatchResult();
-    Print("online: reported match %lld\n", static_cast<long long>(OnlineMatchData::m_MatchId));
+    if (ReportOnlineMatchResult())
+        Print("online: reported match %lld\n", static_cast<long long>(OnlineMatchData::m_MatchId));
+    else
+        Print("online: report failed match %lld\n", static_cast<long long>(OnlineMatchData::m_MatchId));
     if (NetLink::Instance().m_LoggedIn == 0 || s_pOnlineMenu == nullptr) return false;
     // Still logged in: the lobby over the main menu, the overlay back.
     OnlineKobAlertString::CreateInGeneralSymbols();

@@ -496,11 +496,11 @@ TEST_F(MatchReportTest, TerritoryAndPossession) {
 
 TEST_F(MatchReportTest, SentOnceAndNotAfterAFailedPoll) {
     replies.assign({GlueReply("KOBLobby", "<KOBLobby:finishMatchResponse/>")});
-    ReportOnlineMatchResult();
+    EXPECT_TRUE(ReportOnlineMatchResult());
     EXPECT_EQ(calls, 1);
     EXPECT_NE(BodyOf(memory.request).find("finishMatch"), std::string::npos);
     QandrimexUtils::m_sInstance.m_ErrorState = 1;
-    ReportOnlineMatchResult();
+    EXPECT_FALSE(ReportOnlineMatchResult()) << "not sent is not reported";
     EXPECT_EQ(calls, 1);
 }
 

@@ -4,7 +4,9 @@
 # the score the match ended on, the lobby again; there another user's
 # challenge (lobbytool's user2) floats over the lobby with its countdown and
 # square accepts it. The password is never printed.
-# Usage: lobby_menus_match.sh LOBBYD LOBBYTOOL GAME SCRIPT ADDRESS (DUMP=DIR: the
+# A whole match: run by hand (several minutes), not among the CTest entries.
+# Usage: lobby_menus_match.sh LOBBYD LOBBYTOOL GAME SCRIPT ADDRESS (SCRIPT: tests/fixtures/menus/
+# online-lobby-match.menuscript; LOBBYLOG=LEVEL: the lobby client's log; DUMP=DIR: the
 # frames dumped there, every 25th; KEEP=DIR: the outputs kept there)
 set -u
 lobbyd=$1 tool=$2 game=$3 script=$4 address=$5
@@ -20,7 +22,7 @@ expect() {  # expect NAME PATTERN OUTPUT
 pid=$!
 for _ in $(seq 100); do [ -s "$dir/ready" ] && break; sleep 0.05; done
 "$game" --headless --menu-script "$script" --lobby-server "http://$address" --minutes-per-half 1 --cutscenes 0 \
-    --replays 0 ${DUMP:+--dump-frames "$DUMP" --dump-every 25} >"$dir/game" 2>&1 &
+    --replays 0 ${LOBBYLOG:+--lobby-log "$LOBBYLOG"} ${DUMP:+--dump-frames "$DUMP" --dump-every 25} >"$dir/game" 2>&1 &
 gamepid=$!
 # Once the match is reported and the lobby is back, user2 challenges.
 for _ in $(seq 9000); do

@@ -80,15 +80,18 @@ OnlineMatchReport BuildOnlineMatchReport(const MatchAdmin& admin) {
     return report;
 }
 
-void ReportOnlineMatchResult() {
+bool ReportOnlineMatchResult() {
     const OnlineMatchReport report = BuildOnlineMatchReport(gMatchAdmin);
     QandrimexUtils& service = QandrimexUtils::m_sInstance;
     KOBLobby::Client* client = QandrimexClients::GetLobbyClient();
     service.LockCalls();
     const bool made = service.m_ErrorState == 0;
-    if (made) client->finishMatch(report.territory, report.events, report.coop);
+    // A request the lobby never got (the link dropped while the match was
+    // played) goes again; one it answered does not.
+    if (made) LobbyRetryLoop(*client, [&] { client->finishMatch(report.territory, report.events, report.coop); });
     service.UnlockCalls();
     if (made && client->IsException())
         std::cout << "NG_MenuMessage::PerformMessageAction: KOBLobby::finishMatch() : " << client->GetException().what()
                   << '\n';
+    return made && !client->IsException() && !client->HasError();
 }

@@ -21,6 +21,8 @@ void AddGoalEvents(KOBLobby::MatchEvents& events, const std::uint32_t* goals, in
 void AddCountedEvents(KOBLobby::MatchEvents& events, int count, KOBLobby::KOBLobby__MatchEventType type,
                       std::int64_t manager);
 
-// Builds the report from gMatchAdmin and sends it (no retry); an exception
-// is written to the standard output, a fault is ignored.
-void ReportOnlineMatchResult();
+// Builds the report from gMatchAdmin and sends it, again while the link
+// fails (the lobby call rule's retries); an exception is written to the
+// standard output. True when the lobby
+// took it (false: not sent after a failed poll, an exception or a fault).
+bool ReportOnlineMatchResult();
