@@ -500,6 +500,9 @@ void AutoReplayTask::Update() {
     if (info.cut && gCameraTask) gCameraTask->ResetCameras(true);
     m_pDirector->Update();
     LogDirector(false);
+    // The match's task rests while the replay shows: the crowd goes on (the
+    // fans celebrate through the goal's replay).
+    Crowd::Update();
 }
 
 void AutoReplayTask::Deactivate() {
