@@ -842,6 +842,28 @@ TEST_F(KeeperTest, AShotIsRolledForOnceWhateverTheFramesThatFollow)
     EXPECT_EQ(drawsAfter(20), afterFive);
 }
 
+TEST_F(KeeperTest, ACrossLyingBesideTheKeeperIsGathered)
+{
+    // A cross that rolled to rest on his line, half a metre from him: the
+    // cross rule leaves a ball going nowhere near the goal to the keeper's
+    // cross actions, but one at rest is a loose ball like any pass's and is
+    // picked up (left alone, nobody played it and the match stood still).
+    keeper->position = Front(0.9f, -1.8f);
+    Still(keeper);
+    ClearDefenders();
+    for (const int newest : {AiClassId::PACROSS, AiClassId::PASETPIECEAIRPASS, AiClassId::PAGROUNDPASS}) {
+        Ball(Front(0.8f, -2.3f));
+        ASSERT_NE(game->ball->IsAtRest(), 0);
+        Touch(away->players[7], newest);
+        game->ball->lastToucher = away->players[7];
+        AiPlayerAction* chosen = state->ChooseSave(true);
+        EXPECT_NE(IsA(chosen, AiClassId::PAKEEPERSAVE), 0) << newest;
+        if (chosen != nullptr) {
+            chosen->Release();
+        }
+    }
+}
+
 // ---- the score tracking ---------------------------------------------------------
 
 TEST_F(KeeperTest, AnUnexpectedGoalBuysOneSecondRollOnTarget)

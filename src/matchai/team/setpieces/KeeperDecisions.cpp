@@ -350,9 +350,11 @@ AiPlayerAction* KeeperState::ChooseSave(bool mayAct)
             return nullptr;
         }
     }
-    // After a cross only a ball on or near the goal is saved.
+    // After a cross only a ball on or near the goal is saved; a cross that
+    // has come to rest is a loose ball like any other, gathered below (left
+    // to the cross rule, a ball lying beside the keeper was never played).
     if ((IsA(newest, AiClassId::PACROSS) != 0 || IsA(newest, AiClassId::PASETPIECEAIRPASS) != 0) && k != 2 &&
-        k != 3 && k != 4) {
+        k != 3 && k != 4 && !(k == -1 && ball->IsAtRest() != 0)) {
         return nullptr;
     }
     // A low ball waits while another player may still touch it on its way.
