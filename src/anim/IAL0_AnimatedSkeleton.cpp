@@ -143,6 +143,7 @@ bool IAL0_AnimatedSkeleton::SetHierarchy(const SkeletonHierarchy* h)
     done = 0;
     m_DeferredPending[0] = m_DeferredPending[1] = false;
     m_StatesDeferred = false;
+    m_WrittenSet = 1;
     m_DeferredDone[0].clear();
     m_DeferredDone[1].clear();
     if (h == nullptr) {
@@ -191,6 +192,7 @@ void IAL0_AnimatedSkeleton::SetJointMatrix(int joint, const Matrix44& m)
         return;
     }
     CurrentMatrices()[joint] = m;
+    m_WrittenSet = joints.buffer;
     joints.states[joint] = static_cast<std::uint16_t>(joints.states[joint] | kSetByHand);
     m_JointsSetByHand = m_JointsSetByHand || joint > 0;
     m_StatesDeferred = false;
@@ -493,6 +495,7 @@ void IAL0_AnimatedSkeleton::Evaluate(std::uint32_t steps, std::uint8_t* scratch)
         return;
     }
     const std::uint32_t todo = steps & ~done;
+    m_WrittenSet = joints.buffer;
     IAL0_AnimatedSkeleton* parent =
         attached != 0 && attachment != nullptr && attachment->parent != this ? attachment->parent : nullptr;
     const bool deferred = (todo & kStepPose) != 0 && CanDefer(todo, parent);

@@ -121,11 +121,13 @@ public:
     void UnsubscribeEvent(std::uint32_t id, void* user);
     const IAL0_Subscriptions& Subscriptions() const { return m_Subscriptions; }
 
-    // The matrices being written this frame, and those of the frame on
-    // screen (the other set); a set whose pose waits to be worked out is
-    // worked out first.
+    // The matrices being written this frame, and those drawn: the set last
+    // written, so that the drawing and the root it is placed by show the
+    // same pose (a frame's drawing is built before the sets switch at the
+    // frame's end); a set whose pose waits to be worked out is worked out
+    // first.
     Matrix44* CurrentMatrices() const { return PosedSet(joints.buffer); }
-    const Matrix44* DrawnMatrices() const { return PosedSet(joints.buffer ^ 1u); }
+    const Matrix44* DrawnMatrices() const { return PosedSet(m_WrittenSet); }
     const Matrix44& ModelMatrix(std::uint32_t joint) const { return CurrentMatrices()[joint]; }
     // The matrices of set 0 or 1, worked out when they wait to be.
     const Matrix44* PosedMatrices(std::uint32_t set) const { return PosedSet(set & 1u); }
@@ -189,6 +191,9 @@ private:
     mutable bool m_DeferredPending[2] = {false, false};
     // The joints of a pending set already worked out (bit per joint; sized with the hierarchy).
     mutable std::vector<std::uint64_t> m_DeferredDone[2];
+    // The set last written (by an evaluation or by hand): the other set
+    // until the first.
+    std::uint32_t m_WrittenSet = 1;
     // Whether a joint but the root is set by hand since the last evaluation.
     bool m_JointsSetByHand = false;
     // Whether the states of the joints but the root are as a deferred pose

@@ -498,6 +498,30 @@ TEST_F(PoseTreeTest, ASkeletonIsEvaluatedOnceAFrameAndSwitchesSetsAtTheFramesEnd
     delete s;
 }
 
+TEST_F(PoseTreeTest, TheFramesDrawingBuiltBeforeTheSetsSwitchShowsThePoseJustWritten)
+{
+    // The people are drawn while the frame runs, before its end switches
+    // the sets: the drawn joints must be those of the root just placed, in
+    // every frame of a skeleton posed every other frame (a cut-scene's).
+    CountingCard card;
+    IAL0_AnimatedSkeleton* s = IAL0_AnimatedSkeleton::Create();
+    ASSERT_TRUE(s && s->SetHierarchy(&chain));
+    s->SetRootCard(&card);
+    for (int frame = 0; frame < 4; ++frame) {
+        IAL0_BeginFrame();
+        const Matrix44* latest = s->DrawnMatrices();
+        if (frame % 2 == 0) {
+            IAL0_UpdateHierarchy(s, IAL0_AnimatedSkeleton::kAllSteps);
+            latest = s->CurrentMatrices();
+        }
+        EXPECT_EQ(s->DrawnMatrices(), latest) << frame;
+        IAL0_EndFrame();
+        EXPECT_EQ(s->DrawnMatrices(), latest) << frame;
+    }
+    s->SetRootCard(nullptr);
+    delete s;
+}
+
 TEST_F(PoseTreeTest, ADeferredSkeletonGivesTheMatricesOfAnEagerOneWhenRead)
 {
     // Each case: a skeleton working its matrices out at once and one that
