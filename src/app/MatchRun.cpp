@@ -555,6 +555,9 @@ void SetUpMatchDrawing(const MatchRunOptions& options) {
     if (!VuMicrocodeManager::HasResidencyCaches()) VuMicrocodeManager::CreateResidencyCaches();
     TexManager::Init((view.GetVramBytes() + 8191) & ~8191u, view.m_ZPage * 8192, 0x100000);
     TexManager::InitStreamingLayout();
+    // Pictures queued in one batch (the match's scenery, flags and sky as it
+    // loads) go to video memory from the VIF1 interrupt at the batch's marker.
+    TexManager::InstallUploadInterrupt();
     kvoGsSetFrameDump(options.dumpFramesDir, options.dumpEvery);
     kvoGsStartDisplay();
     // The chunk files' loaders and the people's skinned managers, as the

@@ -3,9 +3,13 @@
 // restarts' state, the tunables) is set up afresh when the second is built.
 // Its start option takes the match-start setting texts only.
 #include "app/MatchRun.h"
+#include "platform/gs/GsMemory.h"
+#include "render/images/BitMap.h"
+#include "render/images/TexManager.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -136,6 +140,48 @@ TEST_F(MatchRunTwice, AMatchWithItsRestartsRepeatsInTheSameProcess)
     EXPECT_NE(first.log.find("RESTART"), std::string::npos);
     EXPECT_EQ(second.hash, first.hash);
     EXPECT_EQ(second.log, first.log);
+}
+
+// A drawn run sets up the video memory as the game does: a resident picture
+// queued after the match (as the match's own scenery, flags and sky are, in
+// one batch while it loads) reaches video memory when the queue is sent.
+TEST_F(MatchRunTwice, APictureQueuedAfterADrawnMatchReachesVideoMemory)
+{
+    MatchRunOptions options;
+    options.seed = 3;
+    options.frames = 3;
+    options.draw = true;
+    Play(options, "drawn");
+    // The match's layout afresh: room for resident pictures.
+    TexManager::SetVramLayout(1);
+    auto* image = new BitMap(true);
+    image->m_Width = image->m_Height = 8;
+    image->m_PixelFormat = KVO_GS_PSMCT32;
+    image->m_ClutFormat = 0xFF;
+    image->AllocateTextureData();
+    image->m_TexelSize = 8 * 8 * 4;
+    ASSERT_NE(image->m_pTexels, nullptr);
+    for (int i = 0; i < 64; ++i) {
+        image->m_pTexels[i * 4 + 0] = std::uint8_t(i * 3 + 1);
+        image->m_pTexels[i * 4 + 1] = std::uint8_t(200 - i);
+        image->m_pTexels[i * 4 + 2] = std::uint8_t(i * 7);
+        image->m_pTexels[i * 4 + 3] = 0x80;
+    }
+    const int id = TexManager::AddTex(image, "queued_after_match.pim", Texture::kResident, Texture::kResident, nullptr, true);
+    ASSERT_GE(id, 0);
+    const std::uint32_t address = image->m_TexelVramAddress;
+    ASSERT_NE(address, kVramNone);
+    TexManager::UploadPendingTextures();
+    int wrong = 0;
+    for (std::uint32_t y = 0; y < 8; ++y)
+        for (std::uint32_t x = 0; x < 8; ++x) {
+            const std::uint8_t* p = image->m_pTexels + (y * 8 + x) * 4;
+            const std::uint32_t want = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                                       std::uint32_t(p[3]) << 24;
+            if (GsMemory::Instance().ReadPixel(KVO_GS_PSMCT32, address / 256, 1, x, y) != want) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0) << "of 64 texels at 0x" << std::hex << address;
+    TexManager::RemoveTex(id);
 }
 
 }  // namespace
