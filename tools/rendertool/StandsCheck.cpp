@@ -11,9 +11,11 @@
 #include "app/MatchSetUp.h"
 #include "app/StaticInitialisers.h"
 #include "foundation/References.h"
+#include "foundation/XmlFile.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/X5GameSettings.h"
+#include "people/PlayerModel.h"
 #include "people/models/PeopleSetup.h"
 #include "people/skinned/SkinnedFrame.h"
 #include "platform/dma/Dma.h"
@@ -35,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,39 @@ std::uint32_t StandsPixel(int x, int y) {
     const auto fbp = static_cast<std::uint32_t>(v.GetFrameValue(v.CurrentBuffer()) & 0x1FF);
     if (x < 0 || y < 0 || x >= 512 || y >= 512) return 0;
     return Gs::Instance().Memory().ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, x, y) & 0xFFFFFF;
+}
+
+// Figures of a crowd picture whose chest and head show nothing: a window
+// about each fan's chest and one about the head, in the picture's own pixels,
+// both still the cleared background (alpha 0) means the figure is cut off.
+int CountCutOffFigures(const RenderTarget& target, int figures) {
+    const Camera& camera = CrowdTargets::FigureCamera();
+    const Matrix44& m = camera.V1();
+    const auto tbp = static_cast<std::uint32_t>(target.m_Buffer.GetFrameValue(0) & 0x1FF);
+    GsMemory& mem = Gs::Instance().Memory();
+    int cut = 0;
+    for (int i = 0; i < figures; ++i) {
+        const float fx = (static_cast<float>(i) - 3.5f) * CrowdTargets::FigureSpacing();
+        int shown = 0;
+        for (const float fy : {135.0f, 160.0f}) {
+            const float w = fx * m.m[0][3] + fy * m.m[1][3] + m.m[3][3];
+            if (w <= 0.0f) continue;
+            const int cx = static_cast<int>((fx * m.m[0][0] + fy * m.m[1][0] + m.m[3][0]) / w / 16.0f) - 2048 +
+                           CrowdTargets::kWidth / 2;
+            const int cy = static_cast<int>((fx * m.m[0][1] + fy * m.m[1][1] + m.m[3][1]) / w / 16.0f) - 2048 +
+                           CrowdTargets::kHeight / 2;
+            for (int y = cy - 2; y <= cy + 2; ++y)
+                for (int x = cx - 1; x <= cx + 1; ++x)
+                    if (x >= 0 && y >= 0 && x < CrowdTargets::kWidth && y < CrowdTargets::kHeight &&
+                        (mem.ReadPixel(KVO_GS_PSMCT32, tbp * 32, CrowdTargets::kWidth / 64, x, y) >> 24) != 0)
+                        ++shown;
+        }
+        if (shown == 0) {
+            std::printf("  picture \"%s\" figure %d: nothing at its chest or head\n", target.m_Name, i);
+            ++cut;
+        }
+    }
+    return cut;
 }
 
 // Each request kind by its crowd category (1 celebration ... 5 clapping).
@@ -91,6 +127,10 @@ int StandsCheck(const std::string& dir, const std::string& disc, int attendance,
     for (auto& side : s_StandsCategorySeen)
         for (int& n : side) n = 0;
     Crowd::SetPlayObserver(&PrintStandsPlay);
+    // The fans wear the footballers' bodies: in a match the players' models
+    // load those meshes before the crowd is dressed, so here one model does.
+    XmlFile player("resources/entity/player.xml");
+    auto bodies = std::make_unique<PlayerModel>(nullptr, player.RootNode(), PlayerModel::kEntityPath);
     LoadMatchCrowdAnimations();
     scene.scene->RefreshAll();
     TexManager::UploadPendingTextures();
@@ -128,6 +168,7 @@ int StandsCheck(const std::string& dir, const std::string& disc, int attendance,
     std::vector<std::uint32_t> standsAt0;
     int moved = 0;
     int maxLit = 0;
+    int cutOff = 0;  // fans cut off in the last frame's pictures
     auto frame = [&](int f) {
         DrawList list;
         scene.Draw(list, View::m_instance, wide);
@@ -161,6 +202,9 @@ int StandsCheck(const std::string& dir, const std::string& disc, int attendance,
                 const auto tbp = static_cast<std::uint32_t>(t->m_Buffer.GetFrameValue(0) & 0x1FF);
                 kvoGsDumpVram(dir + name, tbp * 32, CrowdTargets::kWidth / 64, KVO_GS_PSMCT32, 0, 0, CrowdTargets::kWidth,
                               CrowdTargets::kHeight);
+                const int fill = set == 1 ? Crowd::FillAway() : Crowd::FillHome();
+                const int drawn = std::min(CrowdSums::FiguresThroughBand(fill, Crowd::TargetCount(set), band), Crowd::kFigures);
+                cutOff += CountCutOffFigures(*t, drawn);
             }
     };
     for (int f = 0; f <= 100; ++f) {
@@ -181,6 +225,7 @@ int StandsCheck(const std::string& dir, const std::string& disc, int attendance,
     for (int set = 0; set < 2; ++set)
         for (int band = 0; band < CrowdTargets::kPerSet; ++band) pictures += CrowdTargets::DrawCount(set, band) > 0;
     std::printf("pictures drawn %d\n", pictures);
+    std::printf("figures cut off %d\n", cutOff);
     // The checks: pictures drawn with fans in them, the fans moving, the
     // kind asked for played by the home side, the flashes lit.
     auto fail = [&](bool bad, const char* what) {
@@ -191,11 +236,13 @@ int StandsCheck(const std::string& dir, const std::string& disc, int attendance,
     fail(pictures == 0, "no crowd picture was drawn");
     fail(CrowdTargets::FiguresDrawn(0) == 0 || CrowdTargets::FiguresDrawn(1) == 0, "a side's pictures show no fans");
     fail(moved == 0, "nothing moved in the stands");
+    fail(cutOff != 0, "fans in the crowd's pictures are cut off");
     fail(kind > 0 && s_StandsCategorySeen[0][kind] == 0, "the home side did not play the kind asked for");
     fail(flash && maxLit == 0, "no camera flash was lit");
     Crowd::SetPlayObserver(nullptr);
     scene.Unload();
     ReleaseMatchCrowd();
+    bodies.reset();
     SkinnedManagers::Destroy();
     std::printf("%s\n", failures ? "stands FAILED" : "stands done");
     return failures ? 1 : 0;
