@@ -18,6 +18,8 @@
 //   checker W H SIZE   black and white squares of SIZE pixels
 //   flat W H R G B     one colour, opaque
 //   gradient W H       red across, green down
+//   sky W H R0 G0 B0 R1 G1 B1 C   a sky from the top colour to the horizon's
+//                      at the foot, soft clouds of strength C (0-255) on it
 //   ball W H           a white ball with dark patches, see-through outside
 //   net W H            a white net, see-through holes
 //   blades W H N       N grass blades (short upright strokes in three light
@@ -223,6 +225,22 @@ bool Generate(const std::string& kind, std::istringstream& args, const std::stri
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 p.At(x, y) = Rgba{std::uint8_t(x * 255 / std::max(w - 1, 1)), std::uint8_t(y * 255 / std::max(h - 1, 1)), 64, 255};
+    } else if (kind == "sky") {
+        // Top colour to horizon colour down the picture, with soft bands of
+        // cloud of the given strength (0 for none) across it.
+        int r0 = 60, g0 = 100, b0 = 180, r1 = 170, g1 = 200, b1 = 230, cloud = 0;
+        args >> r0 >> g0 >> b0 >> r1 >> g1 >> b1 >> cloud;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double f = static_cast<double>(y) / std::max(h - 1, 1);
+                const double wave = std::sin(x * 6.2831853 * 3.0 / w + y * 0.7) * std::sin(y * 6.2831853 * 2.0 / h);
+                const double c = cloud / 255.0 * std::max(0.0, wave) * (1.0 - f);
+                auto mix = [&](int a, int b) {
+                    const double v = a + (b - a) * f;
+                    return std::uint8_t(std::clamp(v + (235.0 - v) * c, 0.0, 255.0) + 0.5);
+                };
+                p.At(x, y) = Rgba{mix(r0, r1), mix(g0, g1), mix(b0, b1), 255};
+            }
     } else if (kind == "blob" || kind == "streak") {
         // A white puff (or a thin upright streak) whose alpha falls off to
         // the edge: particles take their colour from their vertices.

@@ -23,6 +23,7 @@
 //   and, in the europe stadiums, painted detail ("STADIUM_GROUND_DETAIL");
 // - by day, the stands' shadow on the grass ("STADIUM_SHADOW_MESH"): black
 //   cells whose alpha is the shade where the sun's ray meets a stand;
+// - a dome of sky over it all, showing the match's sky picture;
 // - the effect places on the far stand (FLARE_*, TICKER_TAPE_*) and the
 //   floodlights on its roof.
 // - the fans: a "CROWD_SECTION" on each stand (a row of fans per step) and
@@ -310,6 +311,33 @@ MeshBuilder ShadowReceiver(const std::vector<StandFrame>& stands, float halfX, f
     return b;
 }
 
+// ------------------------------------------------------------ the sky
+
+// A dome over the whole stadium with the match's sky picture on it: the
+// zenith at the picture's top, the horizon at its foot, and a band below
+// the horizon down to where the ground ends, so that no view between the
+// stands finds the cleared screen.
+MeshBuilder SkyDome() {
+    MeshBuilder b(MeshBuilder::kTextured);
+    const std::uint8_t c[4] = {0x80, 0x80, 0x80, 0x80};
+    constexpr float kRadius = 24000.0f, kBelow = -4000.0f, kPi = 3.14159265f;
+    constexpr int kAround = 24, kUp = 6;
+    constexpr float kRepeats = 4.0f;
+    // Ring k: 0 the band's foot, 1 the horizon, kUp + 1 the zenith.
+    auto at = [&](int i, int k) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / kAround;
+        const float e = k == 0 ? 0.0f : 0.5f * kPi * static_cast<float>(k - 1) / kUp;
+        const float r = kRadius * std::cos(e), y = k == 0 ? kBelow : kRadius * 0.5f * std::sin(e);
+        MeshVertex m = Flat(r * std::cos(a), y, r * std::sin(a), c, c);
+        m.s = kRepeats * static_cast<float>(i) / kAround;
+        m.t = k == 0 ? 1.0f : 1.0f - static_cast<float>(k - 1) / kUp;
+        return m;
+    };
+    for (int i = 0; i < kAround; ++i)
+        for (int k = 0; k <= kUp; ++k) b.AddQuad(at(i, k), at(i + 1, k), at(i + 1, k + 1), at(i, k + 1));
+    return b;
+}
+
 // ------------------------------------------------------------ the files
 
 struct Part {
@@ -504,6 +532,8 @@ Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day) {
             AddPart(parts, "STADIUM_GROUND_DETAIL", {std::move(detail)}, {"GroundDetail"});
         }
     }
+    AddPart(parts, "SKY", {SkyDome()}, {"StadiumSky"});
+    elements.push_back({"STADIUM_SECTION", "Sky", "SKY", "", static_cast<int>(parts.size()) - 1});
     if (day) {
         AddPart(parts, "STADIUM_SHADOW_MESH", {ShadowReceiver(stands, halfL + 600.0f, halfW + 600.0f, 300.0f)},
                 {"StadiumShadowReceiver"});
@@ -518,13 +548,16 @@ Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day) {
         PrimFile prim;
         std::ostringstream subMeshes;
         for (std::size_t i = 0; i < part.meshes.size(); ++i) {
-            const bool net = part.shaders[i] == "PreLit_Tex_GoalNet";
-            const std::vector<std::uint8_t> body = part.meshes[i].SubMeshBody(net ? "goalnet.pim" : "");
+            const bool net = part.shaders[i] == "PreLit_Tex_GoalNet", sky = part.shaders[i] == "StadiumSky";
+            const std::vector<std::uint8_t> body =
+                part.meshes[i].SubMeshBody(net ? "goalnet.pim" : sky ? "_override_sky.pim" : "");
             prim.AddChunk("tic", body);
             if (part.shaders[i].find("_2RGBA") != std::string::npos) prim.AddChunk("rgb", part.meshes[i].SecondColourBody());
             Grow(part.extent, body);
-            subMeshes << "    <SUB_MESH>\n      <SHADER_REF><SHADER_NAME>" << part.shaders[i]
-                      << "</SHADER_NAME></SHADER_REF>\n    </SUB_MESH>\n";
+            // The sky's shader takes the match's sky picture by its name.
+            subMeshes << "    <SUB_MESH>\n      <SHADER_REF><SHADER_NAME>" << part.shaders[i] << "</SHADER_NAME>"
+                      << (sky ? "<TEX_REF><FILENAME>_override_sky.pim</FILENAME></TEX_REF>" : "")
+                      << "</SHADER_REF>\n    </SUB_MESH>\n";
         }
         out.files.emplace_back(part.file, prim.Bytes());
         resources << "  <PRIM_MESH>\n    <LABEL>" << part.label << "</LABEL>\n    <TYPE>RigidMesh</TYPE>\n"

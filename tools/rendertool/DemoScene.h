@@ -113,6 +113,8 @@ struct DemoScene {
         bool ok = ShaderLibrary::LoadShaderFile("globalshaders.xml", "resources\\", nullptr);
         LightSet::LoadLightSets("defaultlightsets.xml", "resources\\", LightSetChoice{});
         ok = LoadPitchResources("pitchresources.xml", "resources\\pitch\\") && ok;
+        // The sky the stadium's dome shows, as the match picks it for clear weather.
+        ok = TexManager::LoadNamedTexture("resources/global/sky/sky_clear1.pim", "_override_sky.pim") >= 0 && ok;
         ok = LoadMeshDescriptionFile("resource.xml", "resources\\global\\", "InGame", false, nullptr) && ok;
         ok = LoadMeshDescriptionFile("Resource.xml", stadiumPath.c_str(), "InGame", false, nullptr) && ok;
         graphs[0] = new RenderGraph("rendergraph.xml", "resources\\", 0);
