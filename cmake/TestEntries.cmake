@@ -58,14 +58,14 @@ foreach(suite IN LISTS suites)
   # The suites that play whole drawn games are started first, so that they
   # do not trail the rest of a run; the two that play the game's whole drawn
   # match, cut-scenes and all, may take longer under the sanitizers (one took
-  # 1,770 s on a loaded machine).
+  # 2,565 s on a loaded machine once the stands were drawn).
   set(cost 0)
   set(timeout 900)
   if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.Game(Program|Career)\\..*|tools\\.GameFirstRun|tools\\.MatchRun\\..*|tools\\.NetworkMatch)$")
     set(cost 200)
   endif()
   if(entry MATCHES "^(app\\.GameRunDebugHook|tools\\.Game(Program|Career)\\..*|tools\\.GameFirstRun)$")
-    set(timeout 2700)
+    set(timeout 3600)
   endif()
   string(APPEND text "set_tests_properties([==[${entry}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] "
                      "TIMEOUT ${timeout} COST ${cost} ENVIRONMENT [==[${environment}]==])\n")
