@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,7 @@ protected:
         auto* data = new std::uint8_t[bytes.size()];
         std::memcpy(data, bytes.data(), bytes.size());
         m_Blocks.emplace_back(data);
-        ASSERT_NE(BmpResourceType::m_pInstance->CreateFromData(data, name.c_str(), "Test", std::uint32_t(bytes.size()), false),
+        ASSERT_NE(BmpResourceType::m_pInstance->CreateFromData(data, Named(name), "Test", std::uint32_t(bytes.size()), false),
                   nullptr);
     }
     // A table of `colours` entries: entry i is colour(i).
@@ -140,7 +141,8 @@ protected:
         auto* data = new std::uint8_t[std::size_t(colours) * 3];
         for (int i = 0; i < colours; ++i) std::memcpy(data + i * 3, colour(i).data(), 3);
         m_Blocks.emplace_back(data);
-        ASSERT_NE(ActResourceType::m_pInstance->CreateFromData(data, name.c_str(), "Test", std::uint32_t(colours) * 3, false),
+        if (!m_Rename.empty() && !m_Rename.count(name)) return;  // a tone the queue does not read
+        ASSERT_NE(ActResourceType::m_pInstance->CreateFromData(data, Named(name), "Test", std::uint32_t(colours) * 3, false),
                   nullptr);
     }
     static std::array<std::uint8_t, 3> Black() { return {0, 0, 0}; }
@@ -165,8 +167,17 @@ protected:
 
     // The four layers of a white face 7 with grey hair of style 3 and a
     // beard; the skin table per tone is (100 + 50 x tone, 0, 0).
-    void AddWhiteFace(bool withHair) {
+    // With `queued` the layers are registered as the people-asset queue
+    // registers them for person 5 (the middle tone's tables only).
+    void AddWhiteFace(bool withHair, bool queued = false) {
         const std::string dir = "/Resources/Generic_Head_Textures/W/";
+        if (queued) {
+            m_Rename = {{dir + "Templates/W_TEMPLATE.BMP", "Template_5"}, {dir + "Templates/M/W_M_TEMPLATE.ACT", "Template_5"},
+                        {dir + "Faces/W_FACE07.BMP", "Face_5"},         {dir + "Faces/M/W_M_FACE07.ACT", "Face_5"},
+                        {dir + "Facial_Hair/W_BEARD_BLACK.BMP", "Facial_5"},
+                        {dir + "Facial_Hair/M/W_M_BEARD_BLACK.ACT", "Facial_5"},
+                        {dir + "Hair/W_HAIR01_BLACK.BMP", "Hair_5"},   {dir + "Hair/M/W_M_HAIR01_GREY.ACT", "Hair_5"}};
+        }
         // Template: skin index 1 on the right half, 2 on the left (which the
         // mirror overwrites).
         AddBmp(dir + "Templates/W_TEMPLATE.BMP", 128, [](int x, int) { return x >= kW / 2 ? 1 : 2; });
@@ -199,7 +210,13 @@ protected:
         return info;
     }
 
+    const char* Named(const std::string& name) const {
+        const auto it = m_Rename.find(name);
+        return it != m_Rename.end() ? it->second.c_str() : name.c_str();
+    }
+
     std::vector<std::unique_ptr<std::uint8_t[]>> m_Blocks;
+    std::map<std::string, std::string> m_Rename;
 };
 
 TEST_F(FaceLayers, APlayersFaceIsTheTemplateMirroredWithFaceAndHairOnTop) {
@@ -244,6 +261,30 @@ TEST_F(FaceLayers, AMissingLayerFailsButTheRestIsComposed) {
     MakeOutput(wide, kW * 2);
     EXPECT_FALSE(CreatePlayerFace(info, wide));
     EXPECT_EQ(wide.m_pTexels[0], 0xEE);
+}
+
+// During a match the set-up's layers are gone: a face queued then is
+// composed from the layers read for that person alone, which then leave
+// the stores (the next person's may take their names).
+TEST_F(FaceLayers, AFaceQueuedInTheMatchIsComposedFromItsOwnLayersWhichThenGo) {
+    AddWhiteFace(false, true);
+    BitMap out(true);
+    MakeOutput(out);
+    EXPECT_TRUE(ComposeQueuedFace(5, out)) << "no hair was queued for him: his face is whole without it";
+    EXPECT_EQ(Shown(out, 1, 4), (std::array<int, 3>{150, 0, 0}));  // skin of the middle tone, mirrored
+    EXPECT_EQ(Shown(out, 3, 3), (std::array<int, 3>{0, 200, 0}));  // the eye
+    EXPECT_EQ(Shown(out, 1, kH - 1), (std::array<int, 3>{0, 0, 90}));  // the beard
+
+    BitMap other(true);
+    MakeOutput(other);
+    EXPECT_FALSE(ComposeQueuedFace(6, other));
+    EXPECT_EQ(other.m_pTexels[0], 0xEE) << "another person's layers are not his";
+
+    ForgetQueuedFaceLayers(5);
+    for (const char* name : {"Template_5", "Face_5", "Facial_5"}) {
+        EXPECT_EQ(BmpResourceType::m_pInstance->FindBmp(name), nullptr) << name;
+        EXPECT_EQ(ActResourceType::m_pInstance->FindAct(name), nullptr) << name;
+    }
 }
 
 TEST_F(FaceLayers, AManagersHeadTakesOnlyTheLayersHisLookNames) {

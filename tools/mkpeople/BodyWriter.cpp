@@ -431,8 +431,13 @@ bool FrontPrint(const std::string& skeleton, const char* bone, float thickness, 
 // fringe over the forehead, every vertex on the crown's texel of the face
 // picture (its sub-mesh "A_HAIR.pim" wears the player's face texture), so
 // it takes his hair colour; the face stays bare.
-bool Hair(const std::string& skeleton, float thickness, MeshBuilder& out, std::vector<std::array<float, 3>>& joints,
-          std::string* error) {
+// The head box's bounds (grown by `grow` on every side) and its joint.
+struct HeadBox {
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    int joint = 0;
+};
+bool FindHeadBox(const std::string& skeleton, float thickness, float grow, HeadBox& out,
+                 std::vector<std::array<float, 3>>& joints, std::string* error) {
     MeshBuilder box(MeshBuilder::kLit);
     HumanoidParts parts = Parts({"HeadBox"}, thickness, 0, 0, 1, 1, &joints);
     if (!MeshBuilder::Humanoid(skeleton, MeshBuilder::kLit, box, error, &parts)) return false;
@@ -440,39 +445,114 @@ bool Hair(const std::string& skeleton, float thickness, MeshBuilder& out, std::v
         if (error) *error = skeleton + " has no head box";
         return false;
     }
-    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
     for (const auto& batch : box.Batches())
         for (const auto& v : batch) {
             const float p[3] = {v.v.x, v.v.y, v.v.z};
-            for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+            for (int k = 0; k < 3; ++k) out.lo[k] = std::min(out.lo[k], p[k]), out.hi[k] = std::max(out.hi[k], p[k]);
         }
-    const int joint = box.Batches()[0][0].v.joint;
-    constexpr float kOut = 0.8f;
-    for (int k = 0; k < 3; ++k) lo[k] -= kOut, hi[k] += kOut;
-    const float height = hi[1] - lo[1], depth = hi[2] - lo[2];
-    out = MeshBuilder(MeshBuilder::kLit);
-    // A face from its corners as seen from outside: top left, top right,
-    // bottom right, bottom left.
-    auto face = [&](std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c, std::array<float, 3> d,
-                    std::array<float, 3> n) {
+    out.joint = box.Batches()[0][0].v.joint;
+    for (int k = 0; k < 3; ++k) out.lo[k] -= grow, out.hi[k] += grow;
+    return true;
+}
+
+// Quads on the head's joint, each from its corners as seen from outside
+// (top left, top right, bottom right, bottom left), all at one texel.
+struct HeadQuads {
+    MeshBuilder& out;
+    int joint;
+    float s = 0.5f, t = 0.06f;
+    void Face(std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c, std::array<float, 3> d,
+              std::array<float, 3> n) {
         auto vertex = [&](const std::array<float, 3>& p) {
             MeshVertex v;
             v.x = p[0], v.y = p[1], v.z = p[2];
             v.nx = n[0], v.ny = n[1], v.nz = n[2];
-            v.s = 0.5f, v.t = 0.06f;
+            v.s = s, v.t = t;
             v.joint = joint;
             return v;
         };
         out.AddQuad(vertex(a), vertex(b), vertex(c), vertex(d));
-    };
-    const float x0 = lo[0], x1 = hi[0], y1 = hi[1], z0 = lo[2], z1 = hi[2];
-    const float nape = lo[1] + 0.3f * height, temple = y1 - 0.45f * height, fringe = y1 - 0.18f * height;
+    }
+    // The four sides and the top of a box from y0 up to y1.
+    void Box(float x0, float x1, float y0, float y1, float z0, float z1) {
+        Face({x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}, {0, 1, 0});
+        Face({x1, y1, z0}, {x0, y1, z0}, {x0, y0, z0}, {x1, y0, z0}, {0, 0, -1});
+        Face({x0, y1, z1}, {x1, y1, z1}, {x1, y0, z1}, {x0, y0, z1}, {0, 0, 1});
+        Face({x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}, {x0, y0, z0}, {-1, 0, 0});
+        Face({x1, y1, z1}, {x1, y1, z0}, {x1, y0, z0}, {x1, y0, z1}, {1, 0, 0});
+    }
+    // A flat ring at height y between the inner and outer rectangles, seen
+    // from above and below.
+    void Brim(const float in[4], const float outer[4], float y) {
+        // in/outer: x0, x1, z0, z1
+        const float ix0 = in[0], ix1 = in[1], iz0 = in[2], iz1 = in[3];
+        const float ox0 = outer[0], ox1 = outer[1], oz0 = outer[2], oz1 = outer[3];
+        for (const float ny : {1.0f, -1.0f}) {
+            auto quad = [&](std::array<float, 3> a, std::array<float, 3> b, std::array<float, 3> c,
+                            std::array<float, 3> d) {
+                if (ny > 0) Face(a, b, c, d, {0, 1, 0});
+                else Face(b, a, d, c, {0, -1, 0});
+            };
+            quad({ox0, y, oz0}, {ox1, y, oz0}, {ix1, y, iz0}, {ix0, y, iz0});  // back
+            quad({ix0, y, iz1}, {ix1, y, iz1}, {ox1, y, oz1}, {ox0, y, oz1});  // front
+            quad({ox0, y, oz0}, {ix0, y, iz0}, {ix0, y, iz1}, {ox0, y, oz1});  // one side
+            quad({ix1, y, iz0}, {ox1, y, oz0}, {ox1, y, oz1}, {ix1, y, iz1});  // the other
+        }
+    }
+};
+
+bool Hair(const std::string& skeleton, float thickness, MeshBuilder& out, std::vector<std::array<float, 3>>& joints,
+          std::string* error) {
+    HeadBox box;
+    if (!FindHeadBox(skeleton, thickness, 0.8f, box, joints, error)) return false;
+    out = MeshBuilder(MeshBuilder::kLit);
+    HeadQuads q{out, box.joint};
+    const float x0 = box.lo[0], x1 = box.hi[0], y1 = box.hi[1], z0 = box.lo[2], z1 = box.hi[2];
+    const float height = box.hi[1] - box.lo[1], depth = z1 - z0;
+    const float nape = box.lo[1] + 0.3f * height, temple = y1 - 0.45f * height, fringe = y1 - 0.18f * height;
     const float sideFront = z1 - 0.35f * depth;
-    face({x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}, {0, 1, 0});                  // crown
-    face({x1, y1, z0}, {x0, y1, z0}, {x0, nape, z0}, {x1, nape, z0}, {0, 0, -1});              // back
-    face({x0, y1, z0}, {x0, y1, sideFront}, {x0, temple, sideFront}, {x0, temple, z0}, {-1, 0, 0});  // one side
-    face({x1, y1, sideFront}, {x1, y1, z0}, {x1, temple, z0}, {x1, temple, sideFront}, {1, 0, 0});   // the other
-    face({x0, y1, z1}, {x1, y1, z1}, {x1, fringe, z1}, {x0, fringe, z1}, {0, 0, 1});           // fringe
+    q.Face({x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}, {0, 1, 0});                  // crown
+    q.Face({x1, y1, z0}, {x0, y1, z0}, {x0, nape, z0}, {x1, nape, z0}, {0, 0, -1});              // back
+    q.Face({x0, y1, z0}, {x0, y1, sideFront}, {x0, temple, sideFront}, {x0, temple, z0}, {-1, 0, 0});  // one side
+    q.Face({x1, y1, sideFront}, {x1, y1, z0}, {x1, temple, z0}, {x1, temple, sideFront}, {1, 0, 0});   // the other
+    q.Face({x0, y1, z1}, {x1, y1, z1}, {x1, fringe, z1}, {x0, fringe, z1}, {0, 0, 1});           // fringe
+    return true;
+}
+
+// The cut-scene supporters' hats, worn in the hair's place: a top hat (a
+// tall crown on a brim), a beanie (pulled down to the brows and ears) and
+// a cap (a low crown with a peak over the eyes). One sub-mesh "HAT", in
+// the hat's own plain colour.
+enum class HatShape { kTopHat, kBeanie, kCap };
+bool Hat(const std::string& skeleton, HatShape shape, MeshBuilder& out, std::string* error) {
+    std::vector<std::array<float, 3>> joints;
+    HeadBox box;
+    if (!FindHeadBox(skeleton, 1.0f, 1.2f, box, joints, error)) return false;
+    out = MeshBuilder(MeshBuilder::kLit);
+    HeadQuads q{out, box.joint};
+    const float x0 = box.lo[0], x1 = box.hi[0], y1 = box.hi[1], z0 = box.lo[2], z1 = box.hi[2];
+    const float height = box.hi[1] - box.lo[1];
+    switch (shape) {
+        case HatShape::kTopHat: {
+            const float band = y1 - 0.12f * height, inset = 0.6f;
+            q.Box(x0 + inset, x1 - inset, band, y1 + 16.0f, z0 + inset, z1 - inset);
+            const float in[4] = {x0 + inset, x1 - inset, z0 + inset, z1 - inset};
+            const float brim[4] = {x0 - 3.5f, x1 + 3.5f, z0 - 3.5f, z1 + 3.5f};
+            q.Brim(in, brim, band);
+            break;
+        }
+        case HatShape::kBeanie: q.Box(x0, x1, y1 - 0.38f * height, y1 + 2.5f, z0, z1); break;
+        case HatShape::kCap: {
+            const float brow = y1 - 0.3f * height;
+            q.Box(x0, x1, brow, y1 + 1.5f, z0, z1);
+            // The peak: out over the eyes, tipped a little down.
+            q.Face({x0, brow, z1}, {x1, brow, z1}, {x1, brow - 1.0f, z1 + 7.0f}, {x0, brow - 1.0f, z1 + 7.0f},
+                   {0, 1, 0});
+            q.Face({x1, brow, z1}, {x0, brow, z1}, {x0, brow - 1.0f, z1 + 7.0f}, {x1, brow - 1.0f, z1 + 7.0f},
+                   {0, -1, 0});
+            break;
+        }
+    }
     return true;
 }
 
@@ -633,6 +713,31 @@ bool WriteCutsceneHeads(const std::string& skeleton, const std::filesystem::path
                 if (GetGenericHeadModelFilenames(info, FILE_HAIR_MODEL, HAIR_HIGH, name, false)) hairs.insert(name);
             }
         }
+    // The hats: a top hat and a beanie for every head, a cap for each
+    // race's head family and shape (the dressing names it so).
+    const std::filesystem::path hats = dir / "resources/entity/cutscene";
+    MeshBuilder hat(MeshBuilder::kLit);
+    for (const auto& [shape, file] : {std::pair{HatShape::kTopHat, "TOPHAT_high.ssm"},
+                                      std::pair{HatShape::kBeanie, "BEANIE_high.ssm"}})
+        if (!Hat(skeleton, shape, hat, error) || !WriteFile(hats / file, WriteSoftMesh({SoftFrom(hat, "HAT")}, 0)))
+            return false;
+    if (!Hat(skeleton, HatShape::kCap, hat, error)) return false;
+    const std::vector<std::uint8_t> cap = WriteSoftMesh({SoftFrom(hat, "HAT")}, 0);
+    std::set<std::string> caps;
+    for (int race = 0; race < RACE_COUNT; ++race)
+        for (int shape = 0; shape < 100; ++shape) {
+            GenericHeadInfo info;
+            info.m_Race = Race(race);
+            info.m_HeadShape = std::uint8_t(shape);
+            // Every shape a head has, and the four a supporter's head may
+            // be drawn with.
+            char name[128] = {};
+            const bool head = GetGenericHeadModelFilenames(info, FILE_HEAD_MODEL, HEAD_HIGH, name, false);
+            if ((head || shape < 4) && GetGenericHeadShapeName(name, info))
+                caps.insert(std::string("CAP_") + name + "_HIGH.ssm");
+        }
+    for (const std::string& n : caps)
+        if (!WriteFile(hats / n, cap)) return false;
     const std::filesystem::path generic = dir / "resources/head/generic";
     for (const std::string& n : heads)
         if (!WriteFile(generic / n, genericHead)) return false;

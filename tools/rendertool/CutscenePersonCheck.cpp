@@ -4,7 +4,8 @@
 // GetCutscenePerson), standing in the clip's first pose on a grey backdrop
 // (DIR/type_T.png). Prints "person T head yes|no head X Y torso X Y" and what
 // he wears; the head and the torso points are probed: each must show
-// something other than the backdrop.
+// something other than the backdrop, and his head must wear a face made for
+// him.
 #include "anim/AnimManager.h"
 #include "anim/IAL0_AnimatedSkeleton.h"
 #include "anim/IAL0_Card.h"
@@ -26,6 +27,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -98,9 +100,15 @@ int CutscenePersonCheck(const std::string& dir, const std::string& disc, const s
 
     if (const ModelPart* part = FindPlayerModelPart(level, ModelPart::kHead); part != nullptr && part->m_pSoft != nullptr) {
         std::printf("  head");
-        for (const SoftSkinnedGroup* g : part->m_pSoft->groups)
-            std::printf(" %s", g->texture != nullptr ? g->texture->GetName() : "(no texture)");
-        std::printf("\n");
+        bool faceless = false;
+        for (const SoftSkinnedGroup* g : part->m_pSoft->groups) {
+            const char* name = g->texture != nullptr ? g->texture->GetName() : "(no texture)";
+            std::printf(" %s", name);
+            // The mesh's own picture left on: no face was made for him.
+            faceless = faceless || std::strcmp(name, "MANNEQUIN.pim") == 0;
+        }
+        std::printf(faceless ? " (no face of his own)\n" : "\n");
+        if (faceless) ++failures;
     }
 
     Camera camera;

@@ -51,32 +51,33 @@ void WriteOut(const BitMap& composite, BitMap& out) {
 
 }  // namespace
 
-bool CreatePlayerFace(GenericHeadInfo& info, BitMap& out) {
-    const std::int32_t tone = info.m_Tone;
-    if (info.m_Tone == 0 || info.m_Race == RACE_DBLACK) info.m_Tone = 1;
-    char image[128], palette[128], tone1[128], tone2[128], path[192], tablePath[192];
-    auto names = [&](int layer) {
-        if (!GetGenericHeadLayerNames(info, layer, image, palette, tone1, tone2)) return false;
-        FacePath(path, image);
-        FacePath(tablePath, palette);
-        return true;
-    };
+namespace {
+
+// The registered names of a face's layers: 0 face, 1 facial hair, 2 hair,
+// 3 the template, each an image and its colour table; a null image is a
+// layer the face does not have.
+struct FaceLayerNames {
+    const char* image[4] = {};
+    const char* table[4] = {};
+};
+
+// The face composed from its layers into out (see CreatePlayerFace).
+bool ComposeFace(const FaceLayerNames& names, BitMap& out) {
     BitMap composite(true), layer(true);
     // The template: without it there is no face.
-    const ActColourTable* table = names(3) ? FindTable(tablePath) : nullptr;
-    const bool loaded = table != nullptr && LoadLayerImage(path, composite);
+    const ActColourTable* table = names.image[3] != nullptr ? FindTable(names.table[3]) : nullptr;
+    const bool loaded = table != nullptr && LoadLayerImage(names.image[3], composite);
     if (!loaded || !Matches(out, composite)) {
-        if (loaded) kvoPrintf("CreatePlayerFace: the template %s does not fit the face texture\n", path);
-        info.m_Tone = tone;
+        if (loaded) kvoPrintf("CreatePlayerFace: the template %s does not fit the face texture\n", names.image[3]);
         return false;
     }
     composite.MirrorHalf(1);
     composite.SetClutFromAct(*table);
     bool complete = true;
     // The face: its colours written over the template's, not mirrored.
-    if (names(0)) {
-        table = FindTable(tablePath);
-        if (table != nullptr && LoadLayerImage(path, layer, composite.m_Width, composite.m_Height)) {
+    if (names.image[0] != nullptr) {
+        table = FindTable(names.table[0]);
+        if (table != nullptr && LoadLayerImage(names.image[0], layer, composite.m_Width, composite.m_Height)) {
             composite.OverlayClutFromAct(*table);
             complete = composite.Overlay(layer, false) != 0 && complete;
         } else {
@@ -85,9 +86,9 @@ bool CreatePlayerFace(GenericHeadInfo& info, BitMap& out) {
     }
     // Facial hair, then hair: mirrored, with colour tables of their own.
     for (int k : {1, 2}) {
-        if (!names(k)) continue;
-        table = FindTable(tablePath);
-        if (table == nullptr || !LoadLayerImage(path, layer, composite.m_Width, composite.m_Height)) {
+        if (names.image[k] == nullptr) continue;
+        table = FindTable(names.table[k]);
+        if (table == nullptr || !LoadLayerImage(names.image[k], layer, composite.m_Width, composite.m_Height)) {
             complete = false;
             continue;
         }
@@ -96,8 +97,52 @@ bool CreatePlayerFace(GenericHeadInfo& info, BitMap& out) {
         complete = OverlayMerged(composite, layer) && complete;
     }
     WriteOut(composite, out);
-    info.m_Tone = tone;
     return complete;
+}
+
+}  // namespace
+
+bool CreatePlayerFace(GenericHeadInfo& info, BitMap& out) {
+    const std::int32_t tone = info.m_Tone;
+    if (info.m_Tone == 0 || info.m_Race == RACE_DBLACK) info.m_Tone = 1;
+    char image[128], palette[128], tone1[128], tone2[128];
+    char paths[4][192], tables[4][192];
+    FaceLayerNames names;
+    for (int k = 0; k < 4; ++k) {
+        if (!GetGenericHeadLayerNames(info, k, image, palette, tone1, tone2)) continue;
+        FacePath(paths[k], image);
+        FacePath(tables[k], palette);
+        names.image[k] = paths[k];
+        names.table[k] = tables[k];
+    }
+    info.m_Tone = tone;
+    return ComposeFace(names, out);
+}
+
+const char* const kQueuedFaceLayers[4] = {"Face_%d", "Facial_%d", "Hair_%d", "Template_%d"};
+
+bool ComposeQueuedFace(int person, BitMap& out) {
+    char labels[4][24];
+    FaceLayerNames names;
+    BmpResourceType* store = BmpResourceType::m_pInstance;
+    for (int k = 0; k < 4; ++k) {
+        std::snprintf(labels[k], sizeof labels[k], kQueuedFaceLayers[k], person);
+        // Facial hair and hair only when they came; a missing face or
+        // template is a face left incomplete.
+        if ((k == 1 || k == 2) && (store == nullptr || store->FindBmp(labels[k]) == nullptr)) continue;
+        names.image[k] = labels[k];
+        names.table[k] = labels[k];
+    }
+    return ComposeFace(names, out);
+}
+
+void ForgetQueuedFaceLayers(int person) {
+    char label[24];
+    for (const char* format : kQueuedFaceLayers) {
+        std::snprintf(label, sizeof label, format, person);
+        if (BmpResourceType::m_pInstance != nullptr) BmpResourceType::m_pInstance->ReleaseByName(label);
+        if (ActResourceType::m_pInstance != nullptr) ActResourceType::m_pInstance->ReleaseByName(label);
+    }
 }
 
 bool GenerateManagerHeadTexture(const ManagerAppearance& appearance, BitMap* out) {

@@ -7,7 +7,8 @@
 //
 // The composers never load files: the layers are looked up in the bitmap
 // and colour-table stores (BmpResourceType, ActResourceType), where the
-// chunk lists "genericheadtextures" and "managertextures" put them.
+// chunk lists "genericheadtextures" and "managertextures" put them for the
+// match's set-up, and the people-asset queue later in the match.
 #pragma once
 
 #include <cstdint>
@@ -141,6 +142,8 @@ int GetAlphaHairNumber(Race race, int style);
 
 // The folder the face layers are registered under.
 constexpr const char* kGenericHeadTextureFolder = "/Resources/Generic_Head_Textures/";
+// The same layers as files on the disc, read during a match.
+constexpr const char* kGenericHeadLayerFiles = "resources/generic_head_textures/";
 constexpr const char* kManagerHeadTextureFolder = "resources/head/managers/textures/";
 
 // A footballer's face from the registered layers (template, face, facial
@@ -149,6 +152,15 @@ constexpr const char* kManagerHeadTextureFolder = "resources/head/managers/textu
 // is missing or out does not match; false with the face composed when a
 // later layer is missing.
 bool CreatePlayerFace(GenericHeadInfo& info, BitMap& out);
+// The layers of a face read through the people-asset queue during a match
+// (once the set-up's layers are gone) are registered under these names
+// with the person's number: face, facial hair, hair, template; each an
+// image and a colour table of the same name.
+extern const char* const kQueuedFaceLayers[4];
+// As CreatePlayerFace, from the person's queued layers.
+bool ComposeQueuedFace(int person, BitMap& out);
+// Takes the person's queued layers out of both stores.
+void ForgetQueuedFaceLayers(int person);
 // A manager's or assistant's head from "MANAGER_nn_*.bmp" layers; false
 // with out untouched when the base image is missing or out does not match.
 bool GenerateManagerHeadTexture(const ManagerAppearance& appearance, BitMap* out);

@@ -56,44 +56,66 @@ bool Paletted8(const BitMap* image) {
 
 }  // namespace
 
+namespace {
+
+// A new 256 x 128 8-bit face picture, cleared, composed by compose and
+// registered under name; null (nothing registered) when nothing was
+// composed.
+template <class Compose>
+Texture* NewComposedFace(const char* name, Compose&& compose) {
+    auto* face = new BitMap(true);
+    face->m_Width = 256;
+    face->m_Height = 128;
+    face->m_PixelFormat = KVO_GS_PSMT8;
+    face->m_ClutFormat = KVO_GS_PSMCT32;
+    face->AllocateTextureData();
+    face->m_TexelSize = MemBytes(256, 128, KVO_GS_PSMT8);
+    face->m_ClutSize = ClutMemBytes(KVO_GS_PSMT8, KVO_GS_PSMCT32);
+    if (face->m_pTexels == nullptr || face->m_pClut == nullptr) {
+        delete face;
+        return nullptr;
+    }
+    std::memset(face->m_pTexels, 0, face->m_TexelSize);
+    std::memset(face->m_pClut, 0, face->m_ClutSize);
+    // Without the template nothing is composed; a later missing layer
+    // still leaves a face.
+    bool composed = compose(*face);
+    for (std::uint32_t i = 0; i < face->m_ClutSize && !composed; ++i) composed = face->m_pClut[i] != 0;
+    if (!composed) {
+        delete face;
+        return nullptr;
+    }
+    const int id = TexManager::AddTex(face, name, Texture::kStreamedOnce, Texture::kStreamedOnce, nullptr, true);
+    return TexManager::GetTexture(id);
+}
+
+}  // namespace
+
 Texture* MakeFaceTexture(GenericHeadInfo& info, const char* format) {
     char name[32];
     // The game's own formats, each holding one "%d".
     std::snprintf(name, sizeof name, format != nullptr ? format : "%dg.pim", int(info.m_Label));
     if (Texture* known = TexManager::GetPotentiallyNullNamedTexture(name)) return known;
+    if (!HasUniqueHeadFiles(info.m_UniqueHead))
+        return NewComposedFace(name, [&](BitMap& face) { return CreatePlayerFace(info, face); });
     auto* face = new BitMap(true);
-    if (HasUniqueHeadFiles(info.m_UniqueHead)) {
-        char path[128];
-        std::snprintf(path, sizeof path, "%s%dg.pim", kUniqueHeadFolder, info.m_UniqueHead);
-        if (!face->InitPim(path)) {
-            delete face;
-            return nullptr;
-        }
-    } else {
-        face->m_Width = 256;
-        face->m_Height = 128;
-        face->m_PixelFormat = KVO_GS_PSMT8;
-        face->m_ClutFormat = KVO_GS_PSMCT32;
-        face->AllocateTextureData();
-        face->m_TexelSize = MemBytes(256, 128, KVO_GS_PSMT8);
-        face->m_ClutSize = ClutMemBytes(KVO_GS_PSMT8, KVO_GS_PSMCT32);
-        if (face->m_pTexels == nullptr || face->m_pClut == nullptr) {
-            delete face;
-            return nullptr;
-        }
-        std::memset(face->m_pTexels, 0, face->m_TexelSize);
-        std::memset(face->m_pClut, 0, face->m_ClutSize);
-        // Without the template nothing is composed; a later missing layer
-        // still leaves a face.
-        bool composed = CreatePlayerFace(info, *face);
-        for (std::uint32_t i = 0; i < face->m_ClutSize && !composed; ++i) composed = face->m_pClut[i] != 0;
-        if (!composed) {
-            delete face;
-            return nullptr;
-        }
+    char path[128];
+    std::snprintf(path, sizeof path, "%s%dg.pim", kUniqueHeadFolder, info.m_UniqueHead);
+    if (!face->InitPim(path)) {
+        delete face;
+        return nullptr;
     }
     const int id = TexManager::AddTex(face, name, Texture::kStreamedOnce, Texture::kStreamedOnce, nullptr, true);
     return TexManager::GetTexture(id);
+}
+
+Texture* BuildGenericHeadTexture(const char* format, int person) {
+    char name[32];
+    std::snprintf(name, sizeof name, format != nullptr ? format : "%dg.pim", person);
+    Texture* face = TexManager::GetPotentiallyNullNamedTexture(name);
+    if (face == nullptr) face = NewComposedFace(name, [&](BitMap& out) { return ComposeQueuedFace(person, out); });
+    ForgetQueuedFaceLayers(person);
+    return face;
 }
 
 Texture* MakeSkinTexture(const char* name, const BitMap* face, int tone) {

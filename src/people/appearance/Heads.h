@@ -32,6 +32,11 @@ BitMap* NamedImage(const char* name);
 // The name is the format (one "%d": "_generic%d.pim" for the cut-scene
 // people) with the label.
 Texture* MakeFaceTexture(GenericHeadInfo& info, const char* format = "%dg.pim");
+// The face texture named by the format and the person's number, composed
+// from the layers the people-asset queue registered for that person
+// (kQueuedFaceLayers), which then leave the stores; the registered one when
+// the name is known, null when the template did not come.
+Texture* BuildGenericHeadTexture(const char* format, int person);
 // The skin texture of that name from "D_B_SKIN.pim" (tones 2 and 3) or
 // "W_M_SKIN.pim" (other tones), its palette moved to the face's skin
 // colour; the registered one when the name is known, null without a base.

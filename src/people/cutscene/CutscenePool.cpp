@@ -163,8 +163,7 @@ void QueueGenericCutsceneHead(GenericHeadInfo head, int p, bool hats, int varian
         QueueFile(curves.c_str(), numbered("Head_%d"), R::kFaceCurves, true, false);
     }
     // The face, composed from its layers once they are in.
-    head.m_Label = std::uint16_t(p);
-    QueuePeopleAssetRequest(new PeopleAssetRequest("_generic%d.pim", head));
+    QueueGenericHeadTextures(head, "_generic%d.pim", p, false);
     char alpha[64];
     if (GetAlphaHairTexFilename(head, alpha)) TexManager::SetTextureAlias(alpha, numbered("HairAlpha_%d"));
 }

@@ -185,7 +185,9 @@ bool PeopleAssetRequest::Process() {
         return true;
     }
     if (m_Kind == kGenericFace) {
-        if (!m_Refused) MakeFaceTexture(m_Head, m_Path);
+        // From the layers queued before it; a face queued without them
+        // (the set-up's layers still registered) is composed from those.
+        if (!m_Refused && BuildGenericHeadTexture(m_Path, m_Head.m_Label) == nullptr) MakeFaceTexture(m_Head, m_Path);
         RewindScratch();
         return true;
     }
@@ -351,6 +353,31 @@ PlayerModel* FindBuiltPerson(int personType, bool detach) {
     return nullptr;
 }
 
+void QueueGenericHeadLayer(const char* label, const char* image, const char* palette, bool mayWrap) {
+    using R = PeopleAssetRequest;
+    char path[R::kPathChars];
+    for (int kind : {R::kImage, R::kColourTable}) {
+        const int n = std::snprintf(path, sizeof path, "%s%s", kGenericHeadLayerFiles, kind == R::kImage ? image : palette);
+        if (n < 0 || std::size_t(n) >= sizeof path) continue;  // the request would refuse it
+        QueuePeopleAssetRequest(new R(path, label, kind, mayWrap, false, true));
+    }
+}
+
+void QueueGenericHeadTextures(const GenericHeadInfo& description, const char* format, int person, bool mayWrap) {
+    GenericHeadInfo info = description;
+    // The layers' names are read at the tone the composer reads them at.
+    if (info.m_Tone == 0 || info.m_Race == RACE_DBLACK) info.m_Tone = 1;
+    char image[128], palette[128], tone1[128], tone2[128], label[PeopleAssetRequest::kLabelChars];
+    for (int k = 0; k < 4; ++k) {
+        if (!GetGenericHeadLayerNames(info, k, image, palette, tone1, tone2)) continue;
+        std::snprintf(label, sizeof label, kQueuedFaceLayers[k], person);
+        QueueGenericHeadLayer(label, image, palette, mayWrap);
+    }
+    GenericHeadInfo head = description;
+    head.m_Label = std::uint16_t(person);
+    QueuePeopleAssetRequest(new PeopleAssetRequest(format, head));
+}
+
 void QueueSubstitutePlayer(int team, short playerId, int slot, bool secondVariant, bool goalkeeper) {
     if (team < 0 || team > 1) return;
     const StaticTeamData& squad = team == 0 ? gMatchData.m_HomeTeam : gMatchData.m_AwayTeam;
@@ -365,7 +392,7 @@ void QueueSubstitutePlayer(int team, short playerId, int slot, bool secondVarian
             QueuePeopleAssetRequest(
                 new PeopleAssetRequest(path, label, PeopleAssetRequest::kTexture, true, true, false));
         } else {
-            QueuePeopleAssetRequest(new PeopleAssetRequest("%dg.pim", head));
+            QueueGenericHeadTextures(head, "%dg.pim", playerId, false);
         }
     }
     QueuePeopleAssetRequest(new PeopleAssetRequest(nullptr, team, playerId,

@@ -147,6 +147,15 @@ void SetPersonSlotEvictedHandler(void (*handler)(int slot));
 // it leaves the list (its new owner keeps it).
 PlayerModel* FindBuiltPerson(int personType, bool detach);
 
+// A generic face texture through the queue: the image and colour table of
+// each of the description's layers from the disc's layer files (held in
+// the scratch area under kQueuedFaceLayers' names), then the face composed
+// from them as the texture named by the format (one "%d") and the person's
+// number.
+void QueueGenericHeadTextures(const GenericHeadInfo& description, const char* format, int person, bool mayWrap);
+// One layer's image and colour table, both under the label.
+void QueueGenericHeadLayer(const char* label, const char* image, const char* palette, bool mayWrap);
+
 // A substitute prepared for team 0 or 1 in substitution slot `slot` (the
 // second variant when asked): his face texture (his own picture for a
 // unique head, else composed) and then his model, built through the queue
