@@ -267,6 +267,21 @@ bool Generate(const std::string& kind, std::istringstream& args, const std::stri
                     p.At(f * fw + x, y) = on ? Rgba{255, 255, 255, 128} : Rgba{0, 0, 0, 0};
                 }
         }
+    } else if (kind == "ring") {
+        // A white ring of the given thickness (a fraction of the radius),
+        // its edges softened, clear inside and out: the player rings take
+        // their colour from the quad's.
+        double thickness = 0.3;
+        args >> thickness;
+        thickness = std::clamp(thickness, 0.05, 1.0);
+        const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0, r = std::min(w, h) / 2.0 - 0.5;
+        const double outer = 1.0, inner = 1.0 - thickness, edge = 1.5 / r;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double d = std::hypot((x - cx) / r, (y - cy) / r);
+                const double a = std::clamp((outer - d) / edge, 0.0, 1.0) * std::clamp((d - inner) / edge, 0.0, 1.0);
+                p.At(x, y) = Rgba{255, 255, 255, std::uint8_t(128.0 * a + 0.5)};
+            }
     } else if (kind == "ball") {
         const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0, r = std::min(w, h) / 2.0 - 1.0;
         for (int y = 0; y < h; ++y)
