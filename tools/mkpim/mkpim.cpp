@@ -267,6 +267,28 @@ bool Generate(const std::string& kind, std::istringstream& args, const std::stri
                     p.At(f * fw + x, y) = on ? Rgba{255, 255, 255, 128} : Rgba{0, 0, 0, 0};
                 }
         }
+    } else if (kind == "icon") {
+        // One letter filling the picture, white with a dark edge, clear
+        // around it: the marks laid over the pitch show only the letter.
+        std::string letter;
+        args >> letter;
+        char ch = letter.empty() ? ' ' : letter[0];
+        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+        const auto it = Font().find(ch);
+        const std::uint64_t glyph = it != Font().end() ? it->second : 0;
+        const int scale = std::max(1, std::min(w, h) / 10);
+        const int ox = (w - 8 * scale) / 2, oy = (h - 8 * scale) / 2;
+        const auto on = [&](int x, int y) {
+            const int gx = (x - ox) / scale, gy = (y - oy) / scale;
+            return x >= ox && y >= oy && gx < 8 && gy < 8 && (glyph >> ((7 - gy) * 8 + (7 - gx)) & 1) != 0;
+        };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                bool edge = false;
+                for (int dy = -1; dy <= 1 && !edge; ++dy)
+                    for (int dx = -1; dx <= 1 && !edge; ++dx) edge = on(x + dx, y + dy);
+                p.At(x, y) = on(x, y) ? Rgba{255, 255, 255, 128} : edge ? Rgba{16, 16, 16, 128} : Rgba{0, 0, 0, 0};
+            }
     } else if (kind == "ring") {
         // A white ring of the given thickness (a fraction of the radius),
         // its edges softened, clear inside and out: the player rings take
