@@ -251,8 +251,9 @@ void CameraTask::MakeCurrent(const char* tag, bool mirrored) {
     if (chosen == nullptr) return;
     chosen->mirrored = mirrored;
     m_pCutsceneCamera = chosen;
+    // The cut shows the part's first recorded entry; the frame's camera
+    // update shows it again and moves on, one entry a frame.
     SetCurrentCamera(chosen);
-    chosen->Evaluate();
 }
 
 void CameraTask::OnGameStateChange(std::uint32_t newBits, std::uint32_t oldBits) {

@@ -200,8 +200,10 @@ void AiTask::Update() {
         cutscenes->Update();
     }
     // The scene's nodes, the stadium and the weather come with their
-    // subsystems; the crowd's mood moves on and its figures with it.
-    Crowd::Update();
+    // subsystems; the crowd's mood moves on and its figures with it. While a
+    // cut-scene shows each of its frames for two frames of the match, the
+    // stands move on with its frames: both pictures of a frame are alike.
+    if (cutscenes == nullptr || !cutscenes->HoldsPicture()) Crowd::Update();
     if (SkidMarkManager* skids = SkidMarkManager::Current()) skids->Update();
     Weather::UpdateWeatherDrift(IsReplayActive());
     if (!client && game != nullptr) {

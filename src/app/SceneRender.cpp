@@ -4,6 +4,7 @@
 #include "app/MatchTasks.h"
 #include "people/LodModelLimits.h"
 #include "people/skinned/SkinnedFrame.h"
+#include "presentation/CutsceneManager.h"
 #include "presentation/GameCamera.h"
 #include "render/Camera.h"
 #include "render/effects/LensFlare.h"
@@ -25,14 +26,17 @@ void SceneRenderTask::Render(bool full) {
     GameCamera* current = cameras ? cameras->GetCurrentCamera() : nullptr;
     RenderLayer* layer = match ? match->m_pRenderLayer : nullptr;
     // The effects' particles move in every run, drawn or not, but hold
-    // still while a replay plays.
-    if (full && !IsReplayActive()) {
+    // still while a replay plays, and in a cut-scene's second picture of a
+    // frame (they move on with its frames).
+    const CutsceneManager* cutscenes = CutsceneManager::Instance();
+    const bool held = cutscenes != nullptr && cutscenes->HoldsPicture();
+    if (full && !IsReplayActive() && !held) {
         UpdateStadiumEffects(Weather::CurrentWeather(), gMatchData.m_TickerTapeFlag != 0, gMatchData.m_FlaresFlag != 0);
         UpdateActiveStadiumEffects(GetReplayPlaybackSpeed());
         if (SkidMarkManager* skids = SkidMarkManager::Current()) skids->StepEffects(GetReplayPlaybackSpeed());
         Weather::UpdateWeatherEffects(current ? &current->camera : nullptr, GetReplayPlaybackSpeed());
     }
-    if (current) LensFlare::UpdateAll(current->camera);
+    if (current && !held) LensFlare::UpdateAll(current->camera);
     // A run without pictures has no draw heap: nothing to draw into.
     if (scene == nullptr || current == nullptr || layer == nullptr || DrawPacketHeapFree() == 0) return;
     Camera& camera = current->camera;

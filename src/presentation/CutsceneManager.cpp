@@ -17,8 +17,15 @@
 #include "presentation/ScreenWipes.h"
 #include "presentation/Trophies.h"
 #include "presentation/camera/CameraBehaviourSet.h"
+#include "stadium/props/PitchsideProps.h"
 
 namespace {
+
+// The linesmen's flags are put away while a cut-scene plays.
+void ShowLinesmanFlags(bool on) {
+    for (int i = 0; i < 2; ++i)
+        if (LinesmanFlag* flag = LinesmanFlag::Get(i)) flag->m_Visible = on ? 1 : 0;
+}
 
 // The serving console of a network match tells the clients of its
 // cut-scenes; a client hears of them and plays them as it is told.
@@ -294,6 +301,7 @@ void CutsceneManager::NextPart() {
 void CutsceneManager::Update() {
     ++m_Updates;
     ++m_VBlanks;
+    m_PictureHeld = false;
     switch (m_State) {
     case 1:
         PlayChosen();
@@ -315,7 +323,10 @@ void CutsceneManager::Update() {
             break;
         }
         // Each part frame shows for two frames of the match.
-        if (++m_HoldFrames < 2) break;
+        if (++m_HoldFrames < 2) {
+            m_PictureHeld = true;
+            break;
+        }
         m_HoldFrames = 0;
         Cutscene::CutscenePart& front = *m_Parts.front();
         if (front.IsParsed() && front.Step()) NextPart();
@@ -348,8 +359,12 @@ void CutsceneManager::Start() {
     gGrassSuspended = false;  // the layered grass shows in cutscenes only
     if (ScreenWipes* wipes = ScreenWipes::Instance()) wipes->m_DofOn = 1;
     if (!ms_Plays || m_Parts.empty()) return;
+    ShowLinesmanFlags(false);
     m_State = 5;
     BeginFront();
+    // The next step poses the part's first frame, in the frame whose camera
+    // shows the first entry of the part's recorded lists.
+    m_HoldFrames = 1;
 }
 
 void CutsceneManager::ClearStreaming() {
@@ -370,6 +385,7 @@ void CutsceneManager::End() {
     const bool played = m_State == 5;
     m_State = 0;
     ClearStreaming();
+    if (played) ShowLinesmanFlags(true);
     if (played || ms_Plays) {
         PlayRecord r;
         r.end = true;

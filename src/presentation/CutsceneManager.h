@@ -92,6 +92,9 @@ public:
     // Prepares and reads the requested cut-scene at once (before kick-off).
     void LoadImmediately();
     int GetState() const override { return m_State; }
+    // Whether this frame's step showed the part frame of the frame before
+    // (the second of the two frames each part frame shows for).
+    bool HoldsPicture() const { return m_PictureHeld; }
     int GetLoadState() const { return m_LoadState; }
 
     // The streaming's sink: a part file to read after the queued ones.
@@ -156,6 +159,7 @@ protected:
     // Part frames are shown for two frames of the match: the step that
     // shows the next part frame is every second one.
     int m_HoldFrames = 0;
+    bool m_PictureHeld = false;
     static bool ms_Plays;
 
     int m_State = 0;

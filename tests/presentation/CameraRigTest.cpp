@@ -351,6 +351,19 @@ TEST(CameraComponents, BlendsAndRecordedLists) {
     EXPECT_EQ(list.Run(CameraTargetInfo{}).position.x, 4.0f);
     EXPECT_EQ(list.Run(CameraTargetInfo{}).position.x, 4.0f);
     EXPECT_NE(list.owner.needs.bits & 1u, 0u);
+    // A cut to the list's camera shows the first entry and uses none: the
+    // frame's update that follows shows it again, one entry a frame.
+    Component cut("<AnimPosList><POSLIST>3 1 0 0 2 0 0 3 0 0</POSLIST></AnimPosList>", &CreatePositionComponent);
+    CameraPose pose0;
+    cut.c->Reset();
+    cut.c->Start(CameraTargetInfo{}, 0, pose0);
+    EXPECT_EQ(pose0.position.x, 1.0f);
+    EXPECT_EQ(cut.Run(CameraTargetInfo{}).position.x, 1.0f);
+    EXPECT_EQ(cut.Run(CameraTargetInfo{}).position.x, 2.0f);
+    CameraPose pose1;
+    cut.c->Start(CameraTargetInfo{}, 0, pose1);
+    EXPECT_EQ(pose1.position.x, 3.0f);
+    EXPECT_EQ(cut.Run(CameraTargetInfo{}).position.x, 3.0f);
 }
 
 class Subject : public ::testing::Test {

@@ -172,6 +172,29 @@ TEST(HudPanels, OverlappingPanelsKeepTheRadarHiddenUntilTheLastEnds) {
     EXPECT_EQ(GetRadarSuppression(), 0);
 }
 
+TEST(HudPanels, APanelTakenDownEarlyGivesTheRadarBack) {
+    // The match's opening panel is replaced before its time runs out: the
+    // radar came back only when the panel ran its whole life.
+    SuppressRadar(true, true);
+    {
+        SimpleStatPanel early(150);
+        early.Setup();
+        for (int i = 0; i < 20; ++i) early.Update();
+        EXPECT_EQ(GetRadarSuppression(), 1);
+    }
+    EXPECT_EQ(GetRadarSuppression(), 0);
+    {
+        SimpleStatPanel whole(10);
+        whole.Setup();
+        for (int i = 0; i < 12; ++i) whole.Update();
+        EXPECT_EQ(GetRadarSuppression(), 0);
+        SuppressRadar(false, false);  // a menu covers the radar meanwhile
+    }
+    // The panel that ran its life released once, not again as it went.
+    EXPECT_EQ(GetRadarSuppression(), 1);
+    SuppressRadar(true, true);
+}
+
 TEST(HudPanels, ScoreLineWithLegsAndShootOut) {
     const MatchAdmin saved = gMatchAdmin;
     struct Case {

@@ -267,6 +267,43 @@ bool Generate(const std::string& kind, std::istringstream& args, const std::stri
                     p.At(f * fw + x, y) = on ? Rgba{255, 255, 255, 128} : Rgba{0, 0, 0, 0};
                 }
         }
+    } else if (kind == "icon") {
+        // One letter filling the picture, white with a dark edge, clear
+        // around it: the marks laid over the pitch show only the letter.
+        std::string letter;
+        args >> letter;
+        char ch = letter.empty() ? ' ' : letter[0];
+        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+        const auto it = Font().find(ch);
+        const std::uint64_t glyph = it != Font().end() ? it->second : 0;
+        const int scale = std::max(1, std::min(w, h) / 10);
+        const int ox = (w - 8 * scale) / 2, oy = (h - 8 * scale) / 2;
+        const auto on = [&](int x, int y) {
+            const int gx = (x - ox) / scale, gy = (y - oy) / scale;
+            return x >= ox && y >= oy && gx < 8 && gy < 8 && (glyph >> ((7 - gy) * 8 + (7 - gx)) & 1) != 0;
+        };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                bool edge = false;
+                for (int dy = -1; dy <= 1 && !edge; ++dy)
+                    for (int dx = -1; dx <= 1 && !edge; ++dx) edge = on(x + dx, y + dy);
+                p.At(x, y) = on(x, y) ? Rgba{255, 255, 255, 128} : edge ? Rgba{16, 16, 16, 128} : Rgba{0, 0, 0, 0};
+            }
+    } else if (kind == "ring") {
+        // A white ring of the given thickness (a fraction of the radius),
+        // its edges softened, clear inside and out: the player rings take
+        // their colour from the quad's.
+        double thickness = 0.3;
+        args >> thickness;
+        thickness = std::clamp(thickness, 0.05, 1.0);
+        const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0, r = std::min(w, h) / 2.0 - 0.5;
+        const double outer = 1.0, inner = 1.0 - thickness, edge = 1.5 / r;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double d = std::hypot((x - cx) / r, (y - cy) / r);
+                const double a = std::clamp((outer - d) / edge, 0.0, 1.0) * std::clamp((d - inner) / edge, 0.0, 1.0);
+                p.At(x, y) = Rgba{255, 255, 255, std::uint8_t(128.0 * a + 0.5)};
+            }
     } else if (kind == "ball") {
         const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0, r = std::min(w, h) / 2.0 - 1.0;
         for (int y = 0; y < h; ++y)

@@ -519,7 +519,18 @@ int CameraAnimList::Parse(const char* text, int width, std::vector<float>& out) 
     return entries;
 }
 
+void CameraAnimList::Start(const CameraTargetInfo&, int, CameraPose& pose) { Show(pose); }
+
 void CameraAnimList::Update(const CameraTargetInfo&, CameraPose& pose) {
+    if (m_Count == 0) return;
+    Show(pose);
+    // A focal list holds while the cut-scene manager stands in its state 6.
+    const CutsceneManager* cutscenes = CutsceneManager::Instance();
+    if (m_Channel == kFocals && cutscenes != nullptr && cutscenes->GetState() == 6) return;
+    if (m_Index < m_Count) ++m_Index;
+}
+
+void CameraAnimList::Show(CameraPose& pose) const {
     if (m_Count == 0) return;
     const int i = m_Index < m_Count ? m_Index : m_Count - 1;
     const bool mirrored = m_pOwner != nullptr && m_pOwner->mirrored;
@@ -536,10 +547,6 @@ void CameraAnimList::Update(const CameraTargetInfo&, CameraPose& pose) {
             pose.flags |= CameraPose::kAngles;
         }
     }
-    // A focal list holds while the cut-scene manager stands in its state 6.
-    const CutsceneManager* cutscenes = CutsceneManager::Instance();
-    if (m_Channel == kFocals && cutscenes != nullptr && cutscenes->GetState() == 6) return;
-    if (m_Index < m_Count) ++m_Index;
 }
 
 extern const CameraComponentRow<CameraComponent> kPanComponents[] = {

@@ -159,6 +159,10 @@ void InfoPanel::TriggerStart() {
 
 void InfoPanel::Exit() { Hud::ShowSponsorLogo(false); }
 
+HudRadarReleaseAnim::~HudRadarReleaseAnim() {
+    if (!m_Done) SuppressRadar(true, false);
+}
+
 void HudRadarReleaseAnim::Update() {
     MenuAnim::Update();
     if (!m_Done && m_Delay == 0 && m_Current != 0) {

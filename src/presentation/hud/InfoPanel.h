@@ -74,6 +74,8 @@ private:
 class HudRadarReleaseAnim : public MenuAnim {
 public:
     explicit HudRadarReleaseAnim(std::uint16_t delay) : MenuAnim(nullptr, delay, 1) {}
+    // A panel taken down before its time gives the radar back as it goes.
+    ~HudRadarReleaseAnim() override;
     void Update() override;
 
 private:
