@@ -34,7 +34,9 @@ public:
     GoalNetCloth* GetCloth() const { return m_pCloth; }
 
 private:
+    class Replay;
     GoalNetCloth* m_pCloth = nullptr;
+    Replay* m_pReplay = nullptr;  // the cloth's shape in the replays
     bool m_Listed = false;
 };
 

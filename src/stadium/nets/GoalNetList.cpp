@@ -12,6 +12,7 @@
 #include "platform/kernel/Kernel.h"
 #include "render/mesh/MeshDescription.h"
 #include "render/nodes/RenderNode.h"
+#include "render/scene/Replayable.h"
 #include "stadium/scene/SceneReferences.h"
 
 #include <cmath>
@@ -168,6 +169,21 @@ GoalNetCloth* BuildGoalNetCloth(const XmlNode* nodeFile, const XmlNode* element,
 
 // ------------------------------------------------------------ the scene's net
 
+// The cloth's shape, frame by frame, for the replays: each node's offset
+// from rest, compressed.
+class GoalNet::Replay : public Replayable {
+public:
+    explicit Replay(GoalNetCloth* cloth)
+        : Replayable(static_cast<unsigned>(cloth->StateBytes())), m_pCloth(cloth) {}
+    void SaveState(void* state) override { m_pCloth->SaveState(static_cast<std::int8_t*>(state)); }
+    void Interpolate(const void* previous, const void* next, float fraction, float) override {
+        m_pCloth->Interpolate(static_cast<const std::int8_t*>(previous), static_cast<const std::int8_t*>(next), fraction);
+    }
+
+private:
+    GoalNetCloth* m_pCloth;
+};
+
 GoalNet::GoalNet(const XmlNode* element) : MeshSceneNode("StadiumNode", ResourcesOf(element), false) {
     if (GoalNetList::GetCount() >= GoalNetList::kNets) {
         kvoPrintf("goal net: a third net \"%s\" is refused\n", ResourcesOf(element) ? ResourcesOf(element) : "");
@@ -243,9 +259,11 @@ GoalNet::GoalNet(const XmlNode* element) : MeshSceneNode("StadiumNode", Resource
     }
     Free(block);
     m_Listed = GoalNetList::Add(m_pCloth);
+    m_pReplay = new Replay(m_pCloth);
 }
 
 GoalNet::~GoalNet() {
+    delete m_pReplay;
     if (m_Listed) GoalNetList::Remove(m_pCloth);
     delete m_pCloth;
 }
@@ -312,12 +330,23 @@ bool GoalNetBox::SweepBall(const Vec4& start, const Vec4& move, float radius, Ba
 
 void BallNets::Build() {
     Clear();
+    const Pitch* pitch = Pitch::Instance();
     if (GoalNetList::GetCount() > 0) {
-        for (int g = 0; g < GoalNetList::GetCount(); ++g) m_pColliders[g] = GoalNetList::Get(g);
+        for (int g = 0; g < GoalNetList::GetCount(); ++g) {
+            GoalNetCloth* net = GoalNetList::Get(g);
+            // The scene is made before the match's pitch: the goal line and
+            // the gate come from the pitch now.
+            if (pitch != nullptr) {
+                const float side = net->GetBoxMin().x + net->GetBoxMax().x >= 0.0f ? 1.0f : -1.0f;
+                net->m_HalfLength = pitch->length * 50.0f;
+                net->m_GoalLineX = side * net->m_HalfLength;
+                net->m_IntoField = -side;
+            }
+            m_pColliders[g] = net;
+        }
         m_Count = GoalNetList::GetCount();
         return;
     }
-    const Pitch* pitch = Pitch::Instance();
     if (pitch == nullptr) return;
     for (int g = 0; g < GoalNetList::kNets; ++g) {
         m_pBoxes[g] = new GoalNetBox(pitch->goals[g]);
