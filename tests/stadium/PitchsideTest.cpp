@@ -233,6 +233,12 @@ TEST(LinesmanFlags, DefaultsGiveEachHandItsOffsets) {
     EXPECT_FLOAT_EQ(flag.m_Hold[1].m[0][0], 1.0f);
     EXPECT_FLOAT_EQ(flag.m_ClothOffset[1].m[3][1], 50.0f);
     EXPECT_FLOAT_EQ(flag.m_Hold[0].m[3][0], 0.0f);  // ID 1's left hand is another flag's
+    // A flag standing by itself keeps its place frame after frame: the
+    // offsets apply to where it stands, not to the last frame's matrix.
+    flag.m_Stand.m[3][0] = 100.0f;
+    for (int f = 0; f < 3; ++f) flag.Update();
+    EXPECT_FLOAT_EQ(flag.m_World.m[3][0], 104.0f);
+    EXPECT_FLOAT_EQ(flag.m_World.m[3][2], 6.0f);
 }
 
 }  // namespace
