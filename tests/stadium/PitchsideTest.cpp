@@ -6,6 +6,7 @@
 #include "render/Camera.h"
 #include "render/LightSet.h"
 #include "render/frame/DrawList.h"
+#include "people/Hands.h"
 #include "stadium/ball/BallNode.h"
 #include "stadium/props/PitchsideProps.h"
 #include "support/TestFiles.h"
@@ -216,6 +217,13 @@ TEST(LinesmanFlags, HandsFollowTheirOwnPersonAndAJumpResetsTheCloth) {
     flag.Update();
     EXPECT_EQ(flag.m_Resets, resets + 1);
     SetLinesmanPersonHooks({});
+}
+
+TEST(LinesmanFlags, TheHandBonesAreTheSkeletonsHandJoints) {
+    // The flag's bones count the person's skeleton's leading matrix: one
+    // past the wrist joints the person's hands hang on.
+    EXPECT_EQ(LinesmanFlag::kRightHand - 1, kRightHandJoint);
+    EXPECT_EQ(LinesmanFlag::kLeftHand - 1, kLeftHandJoint);
 }
 
 TEST(LinesmanFlags, DefaultsGiveEachHandItsOffsets) {
