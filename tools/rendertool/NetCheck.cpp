@@ -26,17 +26,6 @@
 
 bool OpenRenderView(const std::string& disc);  // rendertool.cpp
 
-namespace {
-
-std::uint32_t NetPixel(int x, int y) {
-    View& v = View::m_instance;
-    const auto fbp = static_cast<std::uint32_t>(v.GetFrameValue(v.CurrentBuffer()) & 0x1FF);
-    if (x < 0 || y < 0 || x >= 512 || y >= 512) return 0;
-    return Gs::Instance().Memory().ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, x, y) & 0xFFFFFF;
-}
-
-}  // namespace
-
 int NetCheck(const std::string& dir, const std::string& disc, float speed) {
     std::filesystem::create_directories(dir);
     if (!OpenRenderView(disc)) return 1;
@@ -108,7 +97,7 @@ int NetCheck(const std::string& dir, const std::string& disc, float speed) {
     draw("net_rest.png");
     std::vector<std::uint32_t> rest(512 * 512);
     for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 512; ++x) rest[std::size_t(y * 512 + x)] = NetPixel(x, y);
+        for (int x = 0; x < 512; ++x) rest[std::size_t(y * 512 + x)] = ShownPixel(x, y);
 
     const int frames = 150;
     int probeX = -1, probeY = -1;
@@ -155,14 +144,14 @@ int NetCheck(const std::string& dir, const std::string& disc, float speed) {
                 for (int y = std::max(0, py - 12); y <= std::min(511, py + 12); ++y)
                     for (int x = std::max(0, px - 12); x <= std::min(511, px + 12); ++x) {
                         const int d = (x - px) * (x - px) + (y - py) * (y - py);
-                        if (d < best && rest[std::size_t(y * 512 + x)] != NetPixel(x, y)) best = d, probeX = x, probeY = y;
+                        if (d < best && rest[std::size_t(y * 512 + x)] != ShownPixel(x, y)) best = d, probeX = x, probeY = y;
                     }
                 probeRest = rest[std::size_t(probeY * 512 + probeX)];
-                probePeak = NetPixel(probeX, probeY);
+                probePeak = ShownPixel(probeX, probeY);
             }
             changedAtPeak = 0;
             for (int y = 0; y < 512; ++y)
-                for (int x = 0; x < 512; ++x) changedAtPeak += rest[std::size_t(y * 512 + x)] != NetPixel(x, y);
+                for (int x = 0; x < 512; ++x) changedAtPeak += rest[std::size_t(y * 512 + x)] != ShownPixel(x, y);
         }
     }
     std::printf("probe net %d %d 0x%06x -> 0x%06x (node %d)\n", probeX, probeY, probeRest, probePeak, peakNode);

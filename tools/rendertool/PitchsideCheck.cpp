@@ -29,13 +29,6 @@ bool OpenRenderView(const std::string& disc);  // rendertool.cpp
 
 namespace {
 
-std::uint32_t SidePixel(int x, int y) {
-    View& v = View::m_instance;
-    const auto fbp = static_cast<std::uint32_t>(v.GetFrameValue(v.CurrentBuffer()) & 0x1FF);
-    if (x < 0 || y < 0 || x >= 512 || y >= 512) return 0;
-    return Gs::Instance().Memory().ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, x, y) & 0xFFFFFF;
-}
-
 int Red(std::uint32_t c) { return int(c & 0xFF); }
 int Green(std::uint32_t c) { return int(c >> 8 & 0xFF); }
 int Blue(std::uint32_t c) { return int(c >> 16 & 0xFF); }
@@ -150,7 +143,7 @@ int PitchsideCheck(const std::string& dir, const std::string& disc) {
     for (Probe& p : probes) {
         int x = -1, y = -1;
         Project(close, p.world, &x, &y);
-        p.seen = SidePixel(x, y);
+        p.seen = ShownPixel(x, y);
         // The cards and the flag's cloth: the most saturated pixel round
         // the point (the cloth hangs from it).
         const bool card = std::string(p.name).find("card") != std::string::npos;
@@ -158,7 +151,7 @@ int PitchsideCheck(const std::string& dir, const std::string& disc) {
         if (reach > 0)
             for (int dy = -reach; dy <= reach; ++dy)
                 for (int dx = -reach; dx <= reach; ++dx) {
-                    const std::uint32_t c = SidePixel(x + dx, y + dy);
+                    const std::uint32_t c = ShownPixel(x + dx, y + dy);
                     if (Red(c) - Blue(c) > Red(p.seen) - Blue(p.seen)) p.seen = c;
                 }
         std::printf("probe %s %d %d 0x%06x\n", p.name, x, y, p.seen);
@@ -171,7 +164,7 @@ int PitchsideCheck(const std::string& dir, const std::string& disc) {
     draw(wide, "pitchside_wide.png");
     std::vector<std::uint32_t> shown(512 * 512);
     for (int y = 0; y < 512; ++y)
-        for (int x = 0; x < 512; ++x) shown[std::size_t(y * 512 + x)] = SidePixel(x, y);
+        for (int x = 0; x < 512; ++x) shown[std::size_t(y * 512 + x)] = ShownPixel(x, y);
     gHideCornerFlags = 1;
     draw(wide, "");
     gHideCornerFlags = 0;
@@ -184,7 +177,7 @@ int PitchsideCheck(const std::string& dir, const std::string& disc) {
             for (int dx = -6; dx <= 6; ++dx) {
                 const int px = x + dx, py = y + dy;
                 if (px < 0 || py < 0 || px >= 512 || py >= 512) continue;
-                changed += shown[std::size_t(py * 512 + px)] != SidePixel(px, py);
+                changed += shown[std::size_t(py * 512 + px)] != ShownPixel(px, py);
             }
         std::printf("probe corner_%d %d %d 0x%06x changed %d\n", c, x, y,
                     x >= 0 && y >= 0 && x < 512 && y < 512 ? shown[std::size_t(y * 512 + x)] : 0u, changed);
