@@ -543,11 +543,19 @@ void LogPeopleDrawn(MatchLog& log, const GameManager& match, const MatchRunOptio
 // The frame a ball meets a goal net after a frame without: the net, the
 // node hit and how far the cloth is pushed from rest (centimetres).
 void LogNetContacts(MatchLog& log) {
+    static const GoalNetCloth* s_Nets[GoalNetList::kNets] = {};
     static int s_Hits[GoalNetList::kNets] = {};
     static bool s_Touching[GoalNetList::kNets] = {};
     for (int i = 0; i < GoalNetList::kNets; ++i) {
         const GoalNetCloth* net = GoalNetList::Get(i);
         const int hits = net ? net->m_Hits : 0;
+        if (net != s_Nets[i] || hits < s_Hits[i]) {
+            // Another match's net: its count starts afresh.
+            s_Nets[i] = net;
+            s_Hits[i] = hits;
+            s_Touching[i] = false;
+            continue;
+        }
         const bool touching = hits != s_Hits[i];
         if (touching && !s_Touching[i] && net != nullptr) {
             const Vec4 ball = gAiGame && gAiGame->ball ? gAiGame->ball->GetPosition() : Vec4{0, 0, 0, 1};
