@@ -51,12 +51,14 @@ int NetCheck(const std::string& dir, const std::string& disc, float speed) {
     }
     const float line = net->m_GoalLineX / 100.0f, into = net->m_IntoField;  // metres; into: towards the field
 
-    // The ball: 11 m out, aimed low through the mouth at the back of the net.
+    // The ball: 11 m out (nearer for a slow shot, which the grass would
+    // stop short), aimed low through the mouth at the back of the net.
+    const float out = std::min(11.0f, 0.6f * speed);
     BallNetCollider* colliders[GoalNetList::kNets] = {GoalNetList::Get(0), GoalNetList::Get(1)};
     BallTrajectory body(BallTrajectory::Scratch{});
     body.SetNetColliders(colliders, GoalNetList::kNets);
     BallLaunch launch;
-    launch.m_Position = Vec4{line + into * 11.0f, 0.108f, 0.6f, 1.0f};
+    launch.m_Position = Vec4{line + into * out, 0.108f, 0.6f, 1.0f};
     launch.m_Origin = launch.m_Position;
     launch.m_Velocity = Vec4{-into * speed * 0.995f, speed * 0.09f, -speed * 0.02f, 0.0f};
     launch.m_Kind = BallLaunch::kSimulate;
@@ -99,7 +101,8 @@ int NetCheck(const std::string& dir, const std::string& disc, float speed) {
     for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x) rest[std::size_t(y * 512 + x)] = ShownPixel(x, y);
 
-    const int frames = 150;
+    // Three seconds, longer for a slow shot that rolls in.
+    const int frames = std::max(150, static_cast<int>(3000.0f / speed) + 100);
     int probeX = -1, probeY = -1;
     std::uint32_t probeRest = 0, probePeak = 0;
     int changedAtPeak = 0;
