@@ -26,11 +26,11 @@ public:
 
 class GoalNet : public MeshSceneNode {
 public:
+    // The cloth is stepped and its mesh written by the match frame
+    // (StepGoalNets), drawn or not, so the node adds nothing to the mesh
+    // node's culling and drawing.
     explicit GoalNet(const XmlNode* element);
     ~GoalNet() override;
-    // Steps the cloth and writes its mesh: the match frame does it (drawn
-    // or not), the scene's update does nothing more.
-    int Cull(DrawList& list, const Camera& camera) override;
     GoalNetCloth* GetCloth() const { return m_pCloth; }
 
 private:

@@ -238,6 +238,8 @@ GoalNet::GoalNet(const XmlNode* element) : MeshSceneNode("StadiumNode", Resource
     }
     char name[192];
     std::snprintf(name, sizeof name, "resources\\%s\\%s", Stadiums::m_PickedStadium.m_Path, path);
+    for (char* c = name; *c; ++c)
+        if (*c == '/') *c = '\\';
     XmlFile file(name);
     std::vector<char> fixed(flags.begin(), flags.end());
     m_pCloth = BuildGoalNetCloth(file.RootNode(), element, positions.data(), reinterpret_cast<const bool*>(fixed.data()),
@@ -267,8 +269,6 @@ GoalNet::~GoalNet() {
     if (m_Listed) GoalNetList::Remove(m_pCloth);
     delete m_pCloth;
 }
-
-int GoalNet::Cull(DrawList& list, const Camera& camera) { return MeshSceneNode::Cull(list, camera); }
 
 // ------------------------------------------------------------ the rigid boxes
 
