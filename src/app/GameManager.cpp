@@ -100,7 +100,7 @@
 #include "stadium/crowd/Crowd.h"
 #include "stadium/crowd/CrowdSections.h"
 #include "stadium/crowd/CrowdReactions.h"
-#include "stadium/GoalNetCloth.h"
+#include "stadium/nets/GoalNet.h"
 #include "stadium/scene/StadiumScene.h"
 #include "stadium/shadow/StadiumShadow.h"
 #include "stadium/structure/StadiumStructure.h"

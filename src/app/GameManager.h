@@ -11,7 +11,7 @@
 #include "app/MatchLog.h"
 #include "app/TaskProcess.h"
 #include "render/images/TexManager.h"
-#include "stadium/GoalNetCloth.h"
+#include "stadium/nets/GoalNet.h"
 
 #include <cstdint>
 
@@ -70,7 +70,7 @@ public:
     CameraTask* GetCameraTask() const { return m_pCameraTask; }
     ReplayBuffer* GetReplayBuffer() const { return m_pReplayBuffer; }
     MatchLog& GetLog() { return m_Log; }
-    const GoalNetList& GetGoalNets() const { return m_GoalNets; }
+    const BallNets& GetGoalNets() const { return m_GoalNets; }
     Scene* GetScene() const { return m_pScene; }
     RenderGraph* GetMainGraph() const { return m_pMainGraph; }
     RenderGraph* GetSpecialGraph() const { return m_pSpecialGraph; }
@@ -121,7 +121,7 @@ private:
     ReplayBuffer* m_pReplayBuffer = nullptr;
     StadiumShadowMap* m_pShadowMap = nullptr;  // the post-frame object, while its map is to be drawn
     MatchLog m_Log;
-    GoalNetList m_GoalNets;
+    BallNets m_GoalNets;
     KitChoice m_KitChoice;
 
     static GameManager* ms_pCurrent;

@@ -1,4 +1,5 @@
 #include "app/MatchRun.h"
+#include "stadium/nets/GoalNet.h"
 #include "stadium/SkidMarkManager.h"
 
 #include "online/session/OnlineFlow.h"
@@ -539,6 +540,33 @@ void LogPeopleDrawn(MatchLog& log, const GameManager& match, const MatchRunOptio
 
 // The display, the packet heaps, the programs and the texture memory as the
 // game's start-up makes them, and the frame dump.
+// The frame a ball meets a goal net after a frame without: the net, the
+// node hit and how far the cloth is pushed from rest (centimetres).
+void LogNetContacts(MatchLog& log) {
+    static const GoalNetCloth* s_Nets[GoalNetList::kNets] = {};
+    static int s_Hits[GoalNetList::kNets] = {};
+    static bool s_Touching[GoalNetList::kNets] = {};
+    for (int i = 0; i < GoalNetList::kNets; ++i) {
+        const GoalNetCloth* net = GoalNetList::Get(i);
+        const int hits = net ? net->m_Hits : 0;
+        if (net != s_Nets[i] || hits < s_Hits[i]) {
+            // Another match's net: its count starts afresh.
+            s_Nets[i] = net;
+            s_Hits[i] = hits;
+            s_Touching[i] = false;
+            continue;
+        }
+        const bool touching = hits != s_Hits[i];
+        if (touching && !s_Touching[i] && net != nullptr) {
+            const Vec4 ball = gAiGame && gAiGame->ball ? gAiGame->ball->GetPosition() : Vec4{0, 0, 0, 1};
+            log.Write("NET", "net %d bulge %.0f ball %.0f %.0f %.0f", i, double(net->LargestDisplacement()),
+                      double(ball.x * 100.0f), double(ball.y * 100.0f), double(ball.z * 100.0f));
+        }
+        s_Hits[i] = hits;
+        s_Touching[i] = touching;
+    }
+}
+
 void SetUpMatchDrawing(const MatchRunOptions& options) {
     static bool s_Done = false;
     if (!s_Done) {
@@ -1049,6 +1077,7 @@ int RunMatch(const MatchRunOptions& options) {
         // A pads script plays the local pads as the game's frame reads them.
         if (!options.padsFile.empty()) PollScriptedPads();
         match->Update();
+        if (log) LogNetContacts(tally);
         if (options.draw) {
             View::m_instance.WaitForGraphicsIdle();
             View::m_instance.VBlankSync();

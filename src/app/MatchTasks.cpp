@@ -66,6 +66,7 @@
 #include "stadium/crowd/CrowdReactions.h"
 #include "app/FrontEndManager.h"
 #include "stadium/ball/BallNode.h"
+#include "stadium/nets/GoalNet.h"
 #include "stadium/props/PitchsideProps.h"
 #include "stadium/scene/StadiumScene.h"
 #include "anim/IAL0_AnimatedSkeleton.h"
@@ -214,6 +215,8 @@ void AiTask::Update() {
         // The drawn ball follows the ball (drawn or not: the replays record it).
         if (BallNode* ball = BallNode::Current()) ball->Update();
     }
+    // The nets' cloth moves on (drawn or not: the ball meets it).
+    StepGoalNets();
 }
 
 void AiTask::Activate() {

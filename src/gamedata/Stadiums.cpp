@@ -169,6 +169,7 @@ void Stadiums::Load(const char* path) {
         }
         s.m_Joke = node->SelectSingleNode("JOKE") != nullptr;
         if (XmlNode* n = node->SelectSingleNode("PITCH_WEAR_TYPE")) s.m_PitchWearType = n->NodeIntValue();
+        if (XmlNode* n = node->SelectSingleNode("GOAL_PHYSICS")) s.m_GoalPhysics = n->NodeIntValue();
         SetNames(s, node->SelectSingleNode("LONGNAME"));
         m_Stadiums.push_back(s);
     }
@@ -339,4 +340,5 @@ void Stadiums::SavePickedStadium(unsigned char index) {
     p.m_CrowdSeat = s.m_CrowdSeat;
     p.m_Municipal = s.m_Municipal;
     p.m_PitchWearType = std::uint8_t(s.m_PitchWearType);
+    p.m_GoalPhysics = s.m_GoalPhysics;
 }

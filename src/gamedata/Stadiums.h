@@ -58,6 +58,7 @@ public:
     bool m_Municipal = false;
     bool m_Joke = false;
     int m_PitchWearType = 1;
+    int m_GoalPhysics = 0;  // the goal nets' constants in "Physics\\NetPhysics.xml"
 };
 
 // The picked stadium's properties for the match.
@@ -83,6 +84,7 @@ struct PickedStadium {
     int m_CrowdSeat = 0;
     bool m_Municipal = false;
     std::uint8_t m_PitchWearType = 1;
+    int m_GoalPhysics = 0;
 };
 
 // An index equal to the number of stadiums stands for a random choice (the

@@ -1,9 +1,9 @@
-// The rigid goal nets: where a ball meets them, from inside the goal and
+// The rigid goal nets (a stadium without cloth ones): where a ball meets them, from inside the goal and
 // from outside, and that a shot stays in the net.
 #include "match/BallLaunch.h"
 #include "match/BallTrajectory.h"
 #include "match/Pitch.h"
-#include "stadium/GoalNetCloth.h"
+#include "stadium/nets/GoalNet.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ protected:
 
 TEST_F(GoalNets, TheBoxBehindEachGoalIsMetFromBothSides) {
     // The goal at +x: line at 50, field towards -x, 7.32 wide, 2.44 high.
-    GoalNetCloth net(50.0f, -1.0f, 7.32f, 2.44f);
+    GoalNetBox net(50.0f, -1.0f, 7.32f, 2.44f);
     struct Row {
         const char* what;
         Vec4 start, move;
@@ -58,7 +58,7 @@ TEST_F(GoalNets, TheBoxBehindEachGoalIsMetFromBothSides) {
 }
 
 TEST_F(GoalNets, AShotStaysInTheNet) {
-    GoalNetList nets;
+    BallNets nets;
     nets.Build();
     ASSERT_EQ(nets.GetCount(), 2);
     const Pitch& pitch = *Pitch::Instance();

@@ -6,6 +6,7 @@
 #include "render/Camera.h"
 #include "render/LightSet.h"
 #include "render/frame/DrawList.h"
+#include "people/Hands.h"
 #include "stadium/ball/BallNode.h"
 #include "stadium/props/PitchsideProps.h"
 #include "support/TestFiles.h"
@@ -218,6 +219,13 @@ TEST(LinesmanFlags, HandsFollowTheirOwnPersonAndAJumpResetsTheCloth) {
     SetLinesmanPersonHooks({});
 }
 
+TEST(LinesmanFlags, TheHandBonesAreTheSkeletonsHandJoints) {
+    // The flag's bones count the person's skeleton's leading matrix: one
+    // past the wrist joints the person's hands hang on.
+    EXPECT_EQ(LinesmanFlag::kRightHand - 1, kRightHandJoint);
+    EXPECT_EQ(LinesmanFlag::kLeftHand - 1, kLeftHandJoint);
+}
+
 TEST(LinesmanFlags, DefaultsGiveEachHandItsOffsets) {
     const char* xml =
         "<DEFAULTS><ID value=\"1\"><LEFT><TRANSLATION x=\"1\" y=\"2\" z=\"3\"/></LEFT></ID>"
@@ -233,6 +241,12 @@ TEST(LinesmanFlags, DefaultsGiveEachHandItsOffsets) {
     EXPECT_FLOAT_EQ(flag.m_Hold[1].m[0][0], 1.0f);
     EXPECT_FLOAT_EQ(flag.m_ClothOffset[1].m[3][1], 50.0f);
     EXPECT_FLOAT_EQ(flag.m_Hold[0].m[3][0], 0.0f);  // ID 1's left hand is another flag's
+    // A flag standing by itself keeps its place frame after frame: the
+    // offsets apply to where it stands, not to the last frame's matrix.
+    flag.m_Stand.m[3][0] = 100.0f;
+    for (int f = 0; f < 3; ++f) flag.Update();
+    EXPECT_FLOAT_EQ(flag.m_World.m[3][0], 104.0f);
+    EXPECT_FLOAT_EQ(flag.m_World.m[3][2], 6.0f);
 }
 
 }  // namespace

@@ -32,8 +32,12 @@
 #include "common/OutputFile.h"
 #include "match/Pitch.h"
 #include "mkmesh/MeshWriter.h"
+#include "stadium/nets/GoalNetCloth.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -106,26 +110,211 @@ MeshBuilder GoalFrame(float line, float into) {
     return b;
 }
 
-MeshBuilder GoalNet(float line, float into) {
-    MeshBuilder b(MeshBuilder::kTextured);
-    const std::uint8_t c[4] = {0x80, 0x80, 0x80, 0x80};
+// A goal's cloth net: a grid of nodes about 30 cm apart over the back, the
+// roof and the two sides, hanging on the posts and bar, a back frame at the
+// roof's rear edge and the ground (those nodes are fixed: bit 0 of their
+// vertices' first colour byte). The mesh's rows, the node file naming each
+// node's vertices and its neighbours (in turn round it), the two support
+// strings at the back's lower corners, and the shape the cloth settles in.
+struct NetData {
+    MeshBuilder mesh{MeshBuilder::kTextured};
+    std::string nodeFile, strings;
+    std::vector<std::uint8_t> restShape;
+    int nodes = 0, settleSteps = 0;
+};
+
+constexpr float kNetTaut = 0.97f;
+constexpr int kNetSettleSteps = 4000;
+
+NetData MakeGoalNet(float line, float into, float halfLength, const NetPhysics& physics) {
+    NetData out;
     const float hw = kMouthWidth / 2, h = kMouthHeight, back = line - into * kNetDepth;
-    auto v = [&](float x, float y, float z, float s, float tt) {
-        MeshVertex m = Flat(x, y, z, c, c);
-        m.s = s / kNetRepeat;
-        m.t = tt / kNetRepeat;
-        return m;
+    const int nz = 24, ny = 8, nx = 7;
+    struct NodeInfo {
+        float p[3];
+        float normal[3] = {0, 0, 0};
+        bool fixed = false;
+        std::vector<int> neighbours;
+        std::vector<int> rows;
     };
-    const int pieces = static_cast<int>(std::ceil(kMouthWidth / 100.0f));
-    for (int i = 0; i < pieces; ++i) {
-        const float za = -hw + kMouthWidth * i / pieces, zb = -hw + kMouthWidth * (i + 1) / pieces;
-        b.AddQuad(v(back, 0, za, za, 0), v(back, 0, zb, zb, 0), v(back, h, zb, zb, h), v(back, h, za, za, h));
-        b.AddQuad(v(line, h, za, za, 0), v(line, h, zb, zb, 0), v(back, h, zb, zb, kNetDepth),
-                  v(back, h, za, za, kNetDepth));
+    std::vector<NodeInfo> nodes;
+    std::map<std::array<long, 3>, int> byKey;
+    auto key = [](const float p[3]) {
+        return std::array<long, 3>{std::lround(p[0] * 10), std::lround(p[1] * 10), std::lround(p[2] * 10)};
+    };
+    auto node = [&](float x, float y, float z) {
+        const float p[3] = {x, y, z};
+        const auto k = key(p);
+        auto it = byKey.find(k);
+        if (it != byKey.end()) return it->second;
+        NodeInfo n;
+        n.p[0] = x, n.p[1] = y, n.p[2] = z;
+        const bool onBar = std::fabs(x - line) < 0.5f, onBack = std::fabs(x - back) < 0.5f;
+        n.fixed = y < 0.5f || onBar || (onBack && std::fabs(y - h) < 0.5f);
+        nodes.push_back(n);
+        byKey[k] = static_cast<int>(nodes.size()) - 1;
+        return static_cast<int>(nodes.size()) - 1;
+    };
+    auto join = [&](int a, int b) {
+        auto& na = nodes[static_cast<std::size_t>(a)].neighbours;
+        if (a != b && std::find(na.begin(), na.end(), b) == na.end()) {
+            na.push_back(b);
+            nodes[static_cast<std::size_t>(b)].neighbours.push_back(a);
+        }
+    };
+    // A face: at(i, j) over cells i < ni, j < nj, its outward normal, its
+    // texture coordinates in centimetres.
+    struct Face {
+        std::function<std::array<float, 5>(int, int)> at;  // x y z s t
+        int ni, nj;
+        float normal[3];
+    };
+    const std::vector<Face> faces = {
+        {[&](int i, int j) { return std::array<float, 5>{back, h * j / ny, -hw + kMouthWidth * i / nz, -hw + kMouthWidth * i / nz, h * j / ny}; },
+         nz, ny, {-into, 0, 0}},
+        {[&](int i, int j) { return std::array<float, 5>{line - into * kNetDepth * j / nx, h, -hw + kMouthWidth * i / nz, -hw + kMouthWidth * i / nz, kNetDepth * j / nx}; },
+         nz, nx, {0, 1, 0}},
+        {[&](int i, int j) { return std::array<float, 5>{line - into * kNetDepth * i / nx, h * j / ny, -hw, kNetDepth * i / nx, h * j / ny}; },
+         nx, ny, {0, 0, -1}},
+        {[&](int i, int j) { return std::array<float, 5>{line - into * kNetDepth * i / nx, h * j / ny, hw, kNetDepth * i / nx, h * j / ny}; },
+         nx, ny, {0, 0, 1}},
+    };
+    std::vector<std::vector<int>> stripNodes;
+    for (const Face& f : faces) {
+        std::vector<std::vector<int>> ids(static_cast<std::size_t>(f.ni + 1), std::vector<int>(static_cast<std::size_t>(f.nj + 1)));
+        for (int i = 0; i <= f.ni; ++i)
+            for (int j = 0; j <= f.nj; ++j) {
+                const auto a = f.at(i, j);
+                const int id = node(a[0], a[1], a[2]);
+                ids[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = id;
+                for (int c = 0; c < 3; ++c) nodes[static_cast<std::size_t>(id)].normal[c] += f.normal[c];
+            }
+        for (int i = 0; i <= f.ni; ++i)
+            for (int j = 0; j <= f.nj; ++j) {
+                if (i < f.ni) join(ids[i][j], ids[i + 1][j]);
+                if (j < f.nj) join(ids[i][j], ids[i][j + 1]);
+            }
+        for (int j = 0; j < f.nj; ++j) {
+            std::vector<MeshVertex> strip;
+            std::vector<int> order;
+            for (int i = 0; i <= f.ni; ++i)
+                for (int dj : {0, 1}) {
+                    const auto a = f.at(i, j + dj);
+                    const int id = ids[static_cast<std::size_t>(i)][static_cast<std::size_t>(j + dj)];
+                    std::uint8_t c[4] = {0x80, 0x80, 0x80, 0x80};
+                    if (nodes[static_cast<std::size_t>(id)].fixed) c[0] |= 1;
+                    MeshVertex m = Flat(a[0], a[1], a[2], c, c);
+                    m.s = a[3] / kNetRepeat;
+                    m.t = a[4] / kNetRepeat;
+                    strip.push_back(m);
+                }
+            out.mesh.AddStrip(strip);
+        }
     }
-    for (float z : {-hw, hw})
-        b.AddQuad(v(line, 0, z, 0, 0), v(back, 0, z, kNetDepth, 0), v(back, h, z, kNetDepth, h), v(line, h, z, 0, h));
-    return b;
+    // Each vertex of the batches (repeats and all) to its node.
+    int row = 0;
+    for (const auto& batch : out.mesh.Batches())
+        for (const MeshBuilder::Vertex& v : batch) {
+            const float p[3] = {v.v.x, v.v.y, v.v.z};
+            const auto it = byKey.find(key(p));
+            if (it != byKey.end()) nodes[static_cast<std::size_t>(it->second)].rows.push_back(row);
+            ++row;
+        }
+    // Neighbours in turn round the node (about its faces' normal), so that
+    // each two in a row make one of its triangles.
+    for (NodeInfo& n : nodes) {
+        float nn[3] = {n.normal[0], n.normal[1], n.normal[2]};
+        const float l = std::sqrt(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2]);
+        for (float& c : nn) c /= l;
+        float t1[3] = {0, 1, 0};
+        if (std::fabs(nn[1]) > 0.9f) t1[0] = 1, t1[1] = 0;
+        const float d1 = t1[0] * nn[0] + t1[1] * nn[1] + t1[2] * nn[2];
+        for (int c = 0; c < 3; ++c) t1[c] -= d1 * nn[c];
+        const float t2[3] = {nn[1] * t1[2] - nn[2] * t1[1], nn[2] * t1[0] - nn[0] * t1[2], nn[0] * t1[1] - nn[1] * t1[0]};
+        auto angle = [&](int j) {
+            const float* q = nodes[static_cast<std::size_t>(j)].p;
+            const float d[3] = {q[0] - n.p[0], q[1] - n.p[1], q[2] - n.p[2]};
+            return std::atan2(d[0] * t2[0] + d[1] * t2[1] + d[2] * t2[2], d[0] * t1[0] + d[1] * t1[1] + d[2] * t1[2]);
+        };
+        std::sort(n.neighbours.begin(), n.neighbours.end(), [&](int a, int b) { return angle(a) < angle(b); });
+        if (n.neighbours.size() > 5) n.neighbours.resize(5);
+    }
+    GoalNetCloth cloth(line, into, halfLength);
+    std::ostringstream x;
+    x << "<?xml version=\"1.0\"?>\n<!-- Made by mkstadium: a goal net's nodes. -->\n<GOAL_NET_NODES>\n";
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const NodeInfo& n = nodes[i];
+        cloth.AddNode({n.p[0], n.p[1], n.p[2], n.fixed ? 1.0f : 0.0f});
+        x << "  <GOAL_NET_NODE id=\"" << i << "\"><TIC_VERTS>";
+        for (int r : n.rows) x << "<TIC_VERT row=\"" << r << "\"/>";
+        x << "</TIC_VERTS><NEIGHBOURS>";
+        for (int j : n.neighbours) {
+            const float* q = nodes[static_cast<std::size_t>(j)].p;
+            const float d = std::sqrt((q[0] - n.p[0]) * (q[0] - n.p[0]) + (q[1] - n.p[1]) * (q[1] - n.p[1]) +
+                                      (q[2] - n.p[2]) * (q[2] - n.p[2]));
+            // A little shorter than the cells: the net hangs taut.
+            x << "<NEIGHBOUR id=\"" << j << "\" separation=\"" << kNetTaut * d << "\"/>";
+        }
+        x << "</NEIGHBOURS></GOAL_NET_NODE>\n";
+    }
+    x << "</GOAL_NET_NODES>\n";
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        for (int j : nodes[i].neighbours) {
+            const float* p = nodes[i].p;
+            const float* q = nodes[static_cast<std::size_t>(j)].p;
+            cloth.AddNeighbour(static_cast<int>(i), j, kNetTaut * std::sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2])));
+        }
+    // The strings: the back's lower corners held out behind the goal.
+    std::ostringstream strings;
+    for (const float z : {-hw, hw}) {
+        const float p1[3] = {back, h * 3 / ny, z}, p2[3] = {back - into * 60.0f, h * 3 / ny + 40.0f, z * 1.05f};
+        strings << "<STRING x1=\"" << p1[0] << "\" y1=\"" << p1[1] << "\" z1=\"" << p1[2] << "\" x2=\"" << p2[0]
+                << "\" y2=\"" << p2[1] << "\" z2=\"" << p2[2] << "\"/>";
+        cloth.AddString({p1[0], p1[1], p1[2], 0}, {p2[0], p2[1], p2[2], 0});
+    }
+    GetNetPhysics() = physics;
+    out.settleSteps = cloth.Settle(kNetSettleSteps);
+    out.restShape = cloth.RestShapeBytes();
+    static bool told = false;
+    if (!told) {
+        told = true;
+        float sag = 0.0f;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const NetVec& q = cloth.GetPosition(static_cast<int>(i));
+            sag = std::max(sag, std::hypot(q.x - nodes[i].p[0], q.y - nodes[i].p[1], q.z - nodes[i].p[2]));
+        }
+        std::printf("mkstadium: a goal net of %d nodes settles in %d steps (moves at most %.0f cm)\n", cloth.GetCount(),
+                    out.settleSteps, sag);
+    }
+    out.nodeFile = x.str();
+    out.strings = strings.str();
+    out.nodes = cloth.GetCount();
+    return out;
+}
+
+// The nets' constants from "Physics/NetPhysics.xml" (goal type 1): the
+// cloth settles under them.
+NetPhysics ReadNetConstants(const std::string& file) {
+    NetPhysics p;
+    std::ifstream in(file);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    auto value = [&](const char* tag, float* out) {
+        const std::string open = std::string("<") + tag + ">";
+        const auto a = text.find(open);
+        if (a == std::string::npos) return false;
+        *out = std::strtof(text.c_str() + a + open.size(), nullptr);
+        return true;
+    };
+    value("Kappa", &p.kappa);
+    value("Lambda", &p.lambda);
+    value("String_Kappa", &p.stringKappa);
+    value("Tension", &p.tension);
+    float m = 1.0f;
+    if (value("Gravity_Multiplier", &m)) p.gravity.y *= m;
+    if (value("Time_Multiplier", &m) && m > 0.0f) p.timeStep = 0.02f * m;
+    return p;
 }
 
 // ------------------------------------------------------------ the stands
@@ -350,11 +539,14 @@ struct Part {
 struct Element {
     std::string kind, label, resource, marker;  // marker: a child such as "STADIUM_ROOF"
     int part;                                    // its part's index, for its leaf's volume
+    std::string children = {};                   // more children, as written
 };
 
 struct Written {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
     std::string resources, entity;
+    // The nets' settled shapes, west then east.
+    std::vector<std::uint8_t> netShapes[2];
 };
 
 void AddPart(std::vector<Part>& parts, const std::string& label, std::vector<MeshBuilder> meshes,
@@ -433,7 +625,7 @@ std::string CrowdSectionsXml(const std::vector<StandFrame>& stands) {
     return x.str();
 }
 
-Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day) {
+Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day, const NetPhysics& netPhysics) {
     const float halfL = pitch.length * 50.0f, halfW = pitch.width * 50.0f;
     std::uint8_t seat[4];
     SeatColour(info.seat, seat);
@@ -452,10 +644,25 @@ Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day) {
 
     std::vector<Part> parts;
     std::vector<Element> elements;
-    AddPart(parts, "GOAL_WEST", {GoalFrame(-halfL, 1.0f), GoalNet(-halfL, 1.0f)}, {"GoalPost", "PreLit_Tex_GoalNet"});
+    AddPart(parts, "GOAL_WEST", {GoalFrame(-halfL, 1.0f)}, {"GoalPost"});
     elements.push_back({"GOAL", "GoalWest", "GOAL_WEST", "", 0});
-    AddPart(parts, "GOAL_EAST", {GoalFrame(halfL, -1.0f), GoalNet(halfL, -1.0f)}, {"GoalPost", "PreLit_Tex_GoalNet"});
+    AddPart(parts, "GOAL_EAST", {GoalFrame(halfL, -1.0f)}, {"GoalPost"});
     elements.push_back({"GOAL", "GoalEast", "GOAL_EAST", "", 1});
+    Written out;
+    {
+        const char* const labels[2] = {"GOAL_NET_WEST", "GOAL_NET_EAST"};
+        const char* const nodeFiles[2] = {"NetNodesWest.xml", "NetNodesEast.xml"};
+        for (int g = 0; g < 2; ++g) {
+            NetData net = MakeGoalNet(g == 0 ? -halfL : halfL, g == 0 ? 1.0f : -1.0f, halfL, netPhysics);
+            AddPart(parts, labels[g], {std::move(net.mesh)}, {"PreLit_Tex_GoalNet"});
+            elements.push_back({"GOAL_NET", g == 0 ? "GoalNetWest" : "GoalNetEast", labels[g], "",
+                                static_cast<int>(parts.size()) - 1,
+                                std::string("<GOAL_NET_NODES PATH=\"") + nodeFiles[g] + "\"/>" + net.strings});
+            const std::string& text = net.nodeFile;
+            out.files.emplace_back(nodeFiles[g], std::vector<std::uint8_t>(text.begin(), text.end()));
+            out.netShapes[g] = std::move(net.restShape);
+        }
+    }
     for (int s = 0; s < 4; ++s) {
         AddPart(parts, standLabels[s], {Stand(stands[s], seat)}, {"Stand_2RGBA"});
         elements.push_back({"STADIUM_SECTION", std::string(names[s]) + "Stand", standLabels[s], "",
@@ -541,7 +748,6 @@ Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day) {
                             static_cast<int>(parts.size()) - 1});
     }
 
-    Written out;
     std::ostringstream resources;
     resources << "<?xml version=\"1.0\"?>\n<!-- Made by mkstadium: the demo stadium's meshes. -->\n<MESHES>\n";
     for (Part& part : parts) {
@@ -575,6 +781,7 @@ Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day) {
     for (const Element& e : elements) {
         entity << "    <" << e.kind << "><LABEL>" << e.label << "</LABEL><RESOURCES>" << e.resource << "</RESOURCES>";
         if (!e.marker.empty()) entity << "<" << e.marker << "/>";
+        entity << e.children;
         entity << "</" << e.kind << ">\n";
     }
     entity << CrowdSectionsXml(stands) << "    <FLASH><LABEL>CameraFlashes</LABEL></FLASH>\n";
@@ -591,9 +798,10 @@ Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* const usage = "usage: mkstadium STADIUMS_XML OUTDIR\n";
+    const char* const usage = "usage: mkstadium STADIUMS_XML OUTDIR [NET_PHYSICS_XML]\n";
     if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
-    if (argc != 3) return ShowUsage(usage, false);
+    if (argc != 3 && argc != 4) return ShowUsage(usage, false);
+    const NetPhysics netPhysics = argc == 4 ? ReadNetConstants(argv[3]) : NetPhysics{};
     const std::vector<StadiumInfo> stadiums = ReadStadiumList(argv[1]);
     if (stadiums.empty()) {
         std::fprintf(stderr, "mkstadium: no stadiums in %s\n", argv[1]);
@@ -604,7 +812,14 @@ int main(int argc, char** argv) {
     int failures = 0, folders = 0;
     for (const StadiumInfo& s : stadiums)
         for (const bool day : {true, false}) {
-            const Written w = BuildStadium(pitch, s, day);
+            const Written w = BuildStadium(pitch, s, day, netPhysics);
+            // The nets' settled shapes, where the game's nets look for them.
+            for (int g = 0; g < 2; ++g) {
+                const std::string name = RestShapeFileName((s.path + (day ? "_d_c" : "_n_c")).c_str(), g);
+                const std::filesystem::path file = std::filesystem::path(argv[2]) / name;
+                std::filesystem::create_directories(file.parent_path());
+                if (!WriteOutputFile(file.string(), w.netShapes[g].data(), w.netShapes[g].size())) ++failures;
+            }
             const std::filesystem::path f = std::filesystem::path(argv[2]) / "resources" / (s.path + (day ? "_d_c" : "_n_c"));
             std::filesystem::create_directories(f);
             for (const auto& [name, bytes] : w.files)

@@ -62,6 +62,14 @@ struct DemoMeshView {
     }
 };
 
+// The displayed buffer's pixel (0xBBGGRR); 0 outside the 512 x 512 frame.
+inline std::uint32_t ShownPixel(int x, int y) {
+    View& v = View::m_instance;
+    const auto fbp = static_cast<std::uint32_t>(v.GetFrameValue(v.CurrentBuffer()) & 0x1FF);
+    if (x < 0 || y < 0 || x >= 512 || y >= 512) return 0;
+    return Gs::Instance().Memory().ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, x, y) & 0xFFFFFF;
+}
+
 // The screen point of a world point, in pixels of the 512 x 512 frame.
 inline bool Project(const Camera& camera, const Vec4& p, int* x, int* y) {
     const Matrix44& m = camera.V1();

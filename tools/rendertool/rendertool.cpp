@@ -1042,6 +1042,8 @@ int CutscenePersonCheck(const std::string& dir, const std::string& disc, const s
 int KitCheck(const std::string& dir, const std::string& disc);
 int CrowdCheck(const std::string& dir, const std::string& disc, int weather);
 int StandsCheck(const std::string& dir, const std::string& disc, int attendance, int kind, bool flash);
+int NetCheck(const std::string& dir, const std::string& disc, float speed);
+int PitchsideCheck(const std::string& dir, const std::string& disc);
 int VolumeCheck(const std::string& dir);
 int CameraView(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
@@ -1065,7 +1067,8 @@ const char kUsage[] =
     "       rendertool dof DIR --copies C [--disc D] | rendertool hud DIR [--timeline NAME] [--disc D] |\n"
     "       rendertool stadium DIR [--disc D] [--stadium NAME] [--weather W] [--night] [--overhead] |\n"
     "       rendertool effects DIR [--disc D] [--weather W] |\n"
-    "       rendertool stands DIR [--disc D] [--attendance A] [--request KIND] [--flash]\n";
+    "       rendertool stands DIR [--disc D] [--attendance A] [--request KIND] [--flash] |\n"
+    "       rendertool net DIR [--disc D] [--shot SPEED] | rendertool pitchside DIR [--disc D]\n";
 
 int main(int argc, char** argv) {
     if (HelpAsked(argc, argv)) return ShowUsage(kUsage, true);
@@ -1147,6 +1150,22 @@ int main(int argc, char** argv) {
             else return ShowUsage(kUsage, false);
         }
         return StandsCheck(argv[2], disc, attendance, kind, flash);
+    }
+    if ((argc == 3 || argc == 5) && std::string(argv[1]) == "pitchside") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
+        else if (argc == 5) return ShowUsage(kUsage, false);
+        return PitchsideCheck(argv[2], disc);
+    }
+    if (argc >= 3 && std::string(argv[1]) == "net") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        float speed = 25.0f;
+        for (int i = 3; i + 1 < argc; i += 2) {
+            if (std::string(argv[i]) == "--disc") disc = argv[i + 1];
+            else if (std::string(argv[i]) == "--shot") speed = std::clamp(static_cast<float>(std::atof(argv[i + 1])), 1.0f, 60.0f);
+            else return ShowUsage(kUsage, false);
+        }
+        return NetCheck(argv[2], disc, speed);
     }
     if (argc >= 3 && std::string(argv[1]) == "crowd") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();

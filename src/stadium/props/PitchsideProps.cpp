@@ -210,6 +210,7 @@ LinesmanFlag::LinesmanFlag(const char* entityName) : MeshSceneNode("EntityNode",
 void LinesmanFlag::Setup() {
     m_Flags = SceneNode::kFlagUpdate;
     Matrix44Vu0::Identity(m_World);
+    Matrix44Vu0::Identity(m_Stand);
     for (int h = 0; h < 2; ++h) {
         Matrix44Vu0::Identity(m_Hold[h]);
         Matrix44Vu0::Identity(m_ClothOffset[h]);
@@ -323,7 +324,8 @@ void LinesmanFlag::AttachToBone(int bone) {
     if (m_pPerson != nullptr) {
         if (!s_PersonHooks.handMatrix || !s_PersonHooks.handMatrix(m_pPerson, bone, handMatrix)) return;
     } else {
-        handMatrix = m_World;
+        // Not the last world matrix: that one carries the offsets already.
+        handMatrix = m_Stand;
     }
     Matrix44 world;
     Matrix44Vu0::Multiply(world, m_Hold[hand], handMatrix);

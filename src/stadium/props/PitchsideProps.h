@@ -121,6 +121,8 @@ public:
     static LinesmanFlag* Get(int index) { return index == 0 || index == 1 ? ms_Table[index] : nullptr; }
 
     Matrix44 m_World{};
+    // Where a flag without a person stands (the hand's place for the offsets).
+    Matrix44 m_Stand{};
     Matrix44* m_pClothMatrix = nullptr;  // its own block: the cloth's chain reads it
     Matrix44 m_Hold[2]{}, m_ClothOffset[2]{}, m_ScaleMatrix[2]{};
     Vec4 m_LastPosition{};

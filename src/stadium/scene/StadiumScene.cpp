@@ -8,6 +8,7 @@
 #include "gamedata/Stadiums.h"
 #include "render/mesh/MeshDescription.h"
 #include "stadium/ball/BallNode.h"
+#include "stadium/nets/GoalNet.h"
 #include "stadium/crowd/CameraFlashes.h"
 #include "stadium/crowd/CrowdDrawing.h"
 #include "stadium/crowd/CrowdSections.h"
@@ -49,6 +50,7 @@ SceneNode* MakeStadiumPart(EntityListLoader&, const XmlNode* element) { return n
 SceneNode* MakeGround(EntityListLoader&, const XmlNode* element) { return new StadiumGround(element); }
 SceneNode* MakeShadow(EntityListLoader&, const XmlNode* element) { return MakeStadiumShadowNode(element); }
 SceneNode* MakeBall(EntityListLoader&, const XmlNode*) { return new BallNode; }
+SceneNode* MakeGoalNet(EntityListLoader&, const XmlNode* element) { return new GoalNet(element); }
 // A flag standing by itself, of the element's RESOURCES mesh.
 SceneNode* MakeHeldModel(EntityListLoader&, const XmlNode* element) {
     const char* name = ResourcesOf(element);
@@ -90,7 +92,7 @@ const EntityFactoryRow kEntityFactoryTable[] = {
     {12, kEntityReferenceType, &MakeShadow},   // stadium shadow
     {15, kEntityReferenceType, &MakeFlashes},        // camera flashes
     {17, kEntityReferenceType, &MakeCrowdSection},  // crowd section
-    {18, kEntityReferenceType, &NotMadeYet},  // goal net
+    {18, kEntityReferenceType, &MakeGoalNet},
     {20, kEntityReferenceType, &MakeBall},
     {21, kEntityReferenceType, nullptr},
     {22, kEntityReferenceType, &MakeHeldModel},
