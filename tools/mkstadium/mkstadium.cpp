@@ -485,16 +485,20 @@ Atmosphere BuildAtmosphere(const StadiumInfo& info, const std::vector<StandFrame
             }
         }
     }
-    a.locators += LocatorXml("STADIUM_FLOODLIGHT", lights);
+    // The lights burn (and flare) at night.
+    if (!day) a.locators += LocatorXml("STADIUM_FLOODLIGHT", lights);
     // Roof flags on poles along the far roof's back: the pole's top, then
     // (brightness, size factor, 0).
     std::vector<std::array<float, 3>> flags;
     MeshBuilder poles(MeshBuilder::kUntextured);
-    const float poleTop = far.RoofTop() + 420.0f, flagSize = 6.0f;
+    const float poleTop = far.RoofTop() + 520.0f, flagSize = 12.0f;
     for (const float u : {-0.75f, -0.45f, 0.45f, 0.75f}) {
-        const float x = u * far.half, z = far.Back() - 120.0f;
-        Box(poles, x - 6.0f, x + 6.0f, far.RoofTop(), poleTop + 10.0f, z - 6.0f, z + 6.0f, steel);
-        flags.push_back({x, poleTop, z});
+        // The flag's top edge runs along x from its pole; the game sets the
+        // cloth 33 units a size step behind the placement.
+        const float x = u * far.half, z = far.Back() - 120.0f, width = 22.0f * flagSize;
+        Box(poles, x - width * 0.5f - 8.0f, x - width * 0.5f + 8.0f, far.RoofTop(), poleTop + 10.0f, z - 8.0f, z + 8.0f,
+            steel);
+        flags.push_back({x, poleTop, z - 33.0f * flagSize});
         flags.push_back({day ? 1.0f : 0.55f, flagSize, 0.0f});
     }
     a.fixtures.push_back(std::move(poles));

@@ -817,14 +817,14 @@ bool EffectsFootPoint(const PlayerModel*, int, Vec4& out) {
     out = s_EffectsFoot;
     return true;
 }
-// The slider breathes from a head above his foot, looking along +z.
+// The slider and 21 others stand in a row near the touchline, looking
+// along +z: slot 0 breathes from above the sliding foot.
 bool EffectsHead(int slot, Matrix44& head, Vec4& motion) {
-    if (slot != 0) return false;
     head = Matrix44{};
     head.m[0][0] = head.m[1][1] = head.m[2][2] = head.m[3][3] = 1.0f;
-    head.m[3][0] = s_EffectsFoot.x + 40.0f;
+    head.m[3][0] = slot == 0 ? s_EffectsFoot.x + 40.0f : -1500.0f + 45.0f * static_cast<float>(slot);
     head.m[3][1] = 160.0f;
-    head.m[3][2] = s_EffectsFoot.z;
+    head.m[3][2] = slot == 0 ? s_EffectsFoot.z : -150.0f;
     motion = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
     return true;
 }
@@ -871,7 +871,7 @@ int EffectsCheck(const std::string& dir, const std::string& disc, int weather, b
         {"grass", {-1200.0f, 0.0f, -350.0f, 1.0f}, false},
         {"skid", {-900.0f, 0.0f, -330.0f, 1.0f}, false},
         {"roof_flag", flagAt, true},
-        {"flare", {-0.7f * 5850.0f, 1740.0f, 3850.0f, 1.0f}, true},
+        {"flare", {-0.25f * 5850.0f, 1740.0f, 3850.0f, 1.0f}, true},
         {"cloud", {0.0f, 0.0f, 1500.0f, 1.0f}, false},
         {"vam", {350.0f, 1970.0f, 4300.0f, 1.0f}, false},
     };
@@ -932,19 +932,30 @@ int EffectsCheck(const std::string& dir, const std::string& disc, int weather, b
     std::printf("skid segments %d\n", segments);
     std::printf("vertex-animated objects %d\n", VertexAnimObjectCount());
     auto level = [](std::uint32_t c) { return int(c & 0xFF) + int(c >> 8 & 0xFF) + int(c >> 16 & 0xFF); };
-    const bool darker = seen.size() == probes.size() && level(seen[1]) + 30 < level(seen[0]);
-    std::printf("trail %s than the grass\n", darker ? "darker" : "NOT DARKER");
+    // In the snow the trail is the snow's churned grey, lighter than the
+    // grass; otherwise darker.
+    const bool darker = seen.size() == probes.size() && (weather == 3 ? level(seen[1]) > level(seen[0]) + 30
+                                                                      : level(seen[1]) + 30 < level(seen[0]));
+    std::printf("trail %s than the grass\n", darker ? (weather == 3 ? "lighter (snow)" : "darker") : "NOT AS IT SHOULD BE");
     const char* const moved[] = {"roof_flag", "cloud", "vam"};
     for (int k = 0; k < 3; ++k) {
         const int i = k == 0 ? 2 : k == 1 ? 4 : 5;
         const bool differs = first.size() == seen.size() && first[i] != seen[i];
-        std::printf("%s %s between the pictures\n", moved[k], differs ? "differs" : "DOES NOT DIFFER");
-        failures += !differs;
+        // The cloud's shadow falls by day only.
+        const bool expected = k == 1 && night ? !differs : differs;
+        std::printf("%s %s between the pictures\n", moved[k], differs ? "differs" : "does not differ");
+        failures += !expected;
     }
+    // The floodlights burn at night: a flare brighter than the sky there
+    // once it has faded in; none by day, and no cloud at night.
     if (night) {
-        const bool bright = seen.size() == probes.size() && level(seen[3]) > 600;
-        std::printf("flare %s\n", bright ? "bright" : "NOT BRIGHT");
+        const int gain = seen.size() == probes.size() ? level(seen[3]) - level(first[3]) : 0;
+        const bool bright = flags->FlareCount() > 0 && gain >= 15;
+        std::printf("flare %s (+%d over the sky)\n", bright ? "bright" : "NOT BRIGHT", gain);
         failures += !bright;
+    } else if (flags->FlareCount() != 0) {
+        std::printf("FLARES BY DAY\n");
+        ++failures;
     }
     const bool breathRight = weather == 3 ? breath > 0 : breath == 0;
     std::printf("breath %s\n", breathRight ? (weather == 3 ? "in the cold" : "none out of the cold") : "WRONG");

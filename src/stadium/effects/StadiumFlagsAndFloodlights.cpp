@@ -70,8 +70,13 @@ void StadiumFlagsAndFloodlights::CreateRoofFlags() {
         auto* matrix = static_cast<Matrix44*>(MemAlign(64, sizeof(Matrix44)));
         if (matrix == nullptr) break;
         std::memset(matrix, 0, sizeof(Matrix44));
-        for (int k = 0; k < 4; ++k) matrix->m[k][k] = 1.0f;
-        // The cloth hangs from its top edge, centred on the placement.
+        // Turned a quarter about the upright so that the cloth's width runs
+        // along x, facing the pitch from the far roof.
+        matrix->m[0][2] = -1.0f;
+        matrix->m[1][1] = 1.0f;
+        matrix->m[2][0] = 1.0f;
+        matrix->m[3][3] = 1.0f;
+        // The cloth hangs from its top edge.
         matrix->m[3][0] = at.x;
         matrix->m[3][1] = at.y;
         matrix->m[3][2] = at.z + kFlagSide * 3.0f * 0.5f * size;
