@@ -136,6 +136,7 @@
 #include "render/nodes/ClothGrid.h"
 #include "stadium/effects/AtmosphereEffects.h"
 #include "stadium/effects/StadiumFlagsAndFloodlights.h"
+#include "stadium/effects/ThrownObjects.h"
 #include "render/nodes/RenderNode.h"
 #include "render/nodes/ScreenLine.h"
 #include "render/shaders/ShaderPass.h"
@@ -850,6 +851,10 @@ int EffectsCheck(const std::string& dir, const std::string& disc, int weather, b
     auto* flags = new StadiumFlagsAndFloodlights(false);
     scene.scene->AddNode(flags, 9);
     std::printf("roof flags %d floodlight flares %d\n", flags->FlagCount(), flags->FlareCount());
+    // A toilet roll thrown from the far stand's front rows (never in a match).
+    ToiletRolls* rolls = ToiletRolls::CreateOnce();
+    scene.scene->AddNode(rolls, 24);
+    rolls->Throw(0, Vec4{-600.0f, 400.0f, 4100.0f, 1.0f});
     scene.scene->RefreshAll();
     TexManager::UploadPendingTextures();
     Camera view;
@@ -931,6 +936,9 @@ int EffectsCheck(const std::string& dir, const std::string& disc, int weather, b
                 breath, smoke, mudSeen);
     std::printf("skid segments %d\n", segments);
     std::printf("vertex-animated objects %d\n", VertexAnimObjectCount());
+    const ThrownObject::Item& roll = rolls->GetItem(0);
+    std::printf("thrown roll %s at %.0f %.0f %.0f\n", roll.state == ThrownObject::kFlying ? "flying" : roll.state == ThrownObject::kLanded ? "landed" : "gone",
+                roll.position.x, roll.position.y, roll.position.z);
     auto level = [](std::uint32_t c) { return int(c & 0xFF) + int(c >> 8 & 0xFF) + int(c >> 16 & 0xFF); };
     // In the snow the trail is the snow's churned grey, lighter than the
     // grass; otherwise darker.
@@ -962,6 +970,8 @@ int EffectsCheck(const std::string& dir, const std::string& disc, int weather, b
     failures += !darker + (segments != 4) + (mudSeen == 0) + (smoke == 0) + !breathRight;
     scene.scene->RemoveNode(flags);
     delete flags;
+    scene.scene->RemoveNode(rolls);
+    delete rolls;
     delete skids;
     BreathNode::ms_Head = nullptr;
     scene.Unload();

@@ -9,6 +9,7 @@
 #include "render/effects/Weather.h"
 #include "render/mesh/MeshXml.h"
 #include "render/shaders/ShaderXml.h"
+#include "stadium/effects/ThrownObjects.h"
 
 #include <algorithm>
 #include <cstring>
@@ -204,6 +205,7 @@ void StepStadiumEffectNodes(float speed, bool replay) {
                 if (ParticleEffect* e = s_pBreath->Effect(i)) e->UpdateEffect(speed);
     }
     for (VertexAnimObject* o : s_VertexAnimObjects) o->Step(replay);
+    if (!replay) StepThrownObjects();
 }
 
 void ForgetStadiumEffectNodes() {
