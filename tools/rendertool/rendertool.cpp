@@ -60,6 +60,13 @@
 //                          NAME particles N busy B light L" for each;
 //                          --weather N --frames N [--effects] make one such
 //                          picture instead.
+//   rendertool effects DIR [--disc D] [--weather W] [--night]
+//                          europe1 from the near touchline, frames 0 and 60
+//                          (effects_0.png, effects_60.png): a foot's slides
+//                          with their skid marks and mud, the roof flags,
+//                          cloud shadow, turning sign, chimney smoke, breath
+//                          in the snow and the floodlights' flare at night;
+//                          prints the probes and particle counts it checks.
 //   rendertool people DIR [--disc D] [--clip NAME] [--frames N]
 //                          the level-0 body meshes posed by the clip ("run"
 //                          plays "jog" while the pack has no run) on the
