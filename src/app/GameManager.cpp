@@ -433,7 +433,7 @@ void GameManager::ConstructionStep(int step) {
         gCrowdReactions = new CrowdReactions;
         gCrowdReactions->Initialise();
         // The cloud picture whose shadow drifts over the pitch by day.
-        if (!LoadCloudTexture()) kvoPrintf("GameManager: no cloud picture; no cloud shadow\n");
+        if (!LoadCloudTexture()) kvoPrintf("GameManager: no cloud picture \"resources/General_Textures/_cloud_layer1.pim\"; no cloud shadow\n");
         // The layered grass's settings, then the pitch: its grass, this
         // match's mowing pattern, wear and markings; and the global meshes
         // (the ball, the figure).
