@@ -69,6 +69,8 @@
 #include "render/mesh/MeshDescription.h"
 #include "render/nodes/ClothGrid.h"
 #include "stadium/SkidMarkManager.h"
+#include "stadium/effects/AtmosphereEffects.h"
+#include "stadium/effects/CloudShadow.h"
 
 #include <cmath>
 #include "stadium/ball/BallNode.h"
@@ -136,6 +138,22 @@ PlayerModel* SkidModelOf(const AiPlayer* player) {
         if (game->teams[side] != nullptr && game->teams[side] == player->team)
             return FindPlayerModel(side, short(player->id));
     return nullptr;
+}
+// The breath's slot: player slot % 11 of side slot / 11, from the mouth of
+// the drawn model; the player's motion in scene units per second.
+bool BreathHead(int slot, Matrix44& head, Vec4& motion) {
+    const AiGame* game = gAiGame;
+    const int side = slot / 11, index = slot % 11;
+    if (game == nullptr || side > 1 || game->teams[side] == nullptr) return false;
+    const AiTeam* team = game->teams[side];
+    if (index >= team->players.size() || team->players[index] == nullptr) return false;
+    const AiPlayer* player = team->players[index];
+    PlayerModel* model = FindPlayerModel(side, short(player->id));
+    if (model == nullptr || model->GetSkeleton() == nullptr) return false;
+    model->GetDrawnJointMatrix(4, head);
+    const Vec4 v = player->GetVelocity();
+    motion = Vec4{v.x * 100.0f, v.y * 100.0f, v.z * 100.0f, 0.0f};
+    return std::isfinite(head.m[3][0]) && std::isfinite(head.m[3][1]) && std::isfinite(head.m[3][2]);
 }
 const char* SkidWeatherName(int weather) {
     static const char* const kNames[] = {"CLEAR", "OVERCAST", "RAIN", "SNOW"};
@@ -414,6 +432,8 @@ void GameManager::ConstructionStep(int step) {
         CreateMatchCrowd();
         gCrowdReactions = new CrowdReactions;
         gCrowdReactions->Initialise();
+        // The cloud picture whose shadow drifts over the pitch by day.
+        if (!LoadCloudTexture()) kvoPrintf("GameManager: no cloud picture \"resources/General_Textures/_cloud_layer1.pim\"; no cloud shadow\n");
         // The layered grass's settings, then the pitch: its grass, this
         // match's mowing pattern, wear and markings; and the global meshes
         // (the ball, the figure).
@@ -497,7 +517,6 @@ void GameManager::ConstructionStep(int step) {
         // The flares and the ticker tape in the stands, their smoke in the
         // teams' print colours.
         if (m_pScene) {
-            CreateFloodlightFlares(*m_pScene);
             CreateStadiumEffects(*m_pScene);
             const StaticTeamData* teams[2] = {&gMatchData.m_HomeTeam, &gMatchData.m_AwayTeam};
             for (int side = 0; side < 2; ++side) {
@@ -519,6 +538,7 @@ void GameManager::ConstructionStep(int step) {
         SkidMarkManager::ms_FootPoint = &SkidFootPoint;
         SkidMarkManager::ms_Mirrored = &SkidMirrored;
         SkidMarkManager::ms_FindModel = &SkidModelOf;
+        BreathNode::ms_Head = &BreathHead;
         delete s_pSkidMarks;
         s_pSkidMarks = new SkidMarkManager(m_pScene, SkidWeatherName(gMatchData.m_Settings.m_Weather.m_Resolved));
         // The crowd's flags in the stands (presentation: their phases come

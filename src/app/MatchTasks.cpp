@@ -62,6 +62,8 @@
 #include "sound/commentary/CommentaryRules.h"
 #include "sound/SoundInterface.h"
 #include "stadium/SkidMarkManager.h"
+#include "stadium/effects/StadiumFlagsAndFloodlights.h"
+#include "stadium/effects/ThrownObjects.h"
 #include "stadium/crowd/Crowd.h"
 #include "stadium/crowd/CrowdReactions.h"
 #include "app/FrontEndManager.h"
@@ -569,6 +571,10 @@ MatchSceneTask::MatchSceneTask(std::uint32_t currentBits) : Task(currentBits, 31
     Scene* scene = match ? match->GetScene() : nullptr;
     Weather::SetUpWeather(scene);
     if (scene == nullptr) return;
+    // The floodlights' flares and the roof flags (none in a network match).
+    AddStadiumSceneNode(*scene, new StadiumFlagsAndFloodlights(gMatchData.m_NetworkGame != 0), 9);
+    // What the crowd may throw: made once, never thrown in a match.
+    if (ToiletRolls::Current() == nullptr) AddStadiumSceneNode(*scene, ToiletRolls::CreateOnce(), 24);
     // The ball and its shadow, the cut-scene props, the assistants' flags
     // and the corner flags.
     AddStadiumSceneNode(*scene, new BallNode, 20);

@@ -18,6 +18,8 @@
 #include "render/scene/RenderGraph.h"
 #include "render/scene/Scene.h"
 #include "stadium/SkidMarkManager.h"
+#include "stadium/effects/AtmosphereEffects.h"
+#include "stadium/effects/StadiumFlagsAndFloodlights.h"
 
 void SceneRenderTask::Render(bool full) {
     GameManager* match = GameManager::Current();
@@ -35,6 +37,14 @@ void SceneRenderTask::Render(bool full) {
         UpdateActiveStadiumEffects(GetReplayPlaybackSpeed());
         if (SkidMarkManager* skids = SkidMarkManager::Current()) skids->StepEffects(GetReplayPlaybackSpeed());
         Weather::UpdateWeatherEffects(current ? &current->camera : nullptr, GetReplayPlaybackSpeed());
+    }
+    // The stadium's own effects, the breath and the turning objects (they
+    // keep to the replay), and the roof flags' wind; held too in a
+    // cut-scene's second picture of a frame.
+    if (full && !held) {
+        StepStadiumEffectNodes(GetReplayPlaybackSpeed(), IsReplayActive());
+        if (StadiumFlagsAndFloodlights* flags = StadiumFlagsAndFloodlights::Current())
+            flags->UpdateWind(current != nullptr && current->overhead);
     }
     if (current && !held) LensFlare::UpdateAll(current->camera);
     // A run without pictures has no draw heap: nothing to draw into.

@@ -1,6 +1,7 @@
 #include "stadium/StadiumRenderNodes.h"
 #include "stadium/pitch/PitchSurface.h"
 #include "stadium/scene/CrowdFlagNode.h"
+#include "stadium/effects/CloudShadow.h"
 #include "stadium/structure/StadiumStructure.h"
 
 #include "render/nodes/GrassLayers.h"
@@ -44,4 +45,5 @@ void RegisterStadiumRenderNodes() {
     RegisterPitchRenderNodes();
     RegisterStadiumStructure();
     RegisterCrowdFlagNode();
+    RegisterCloudRenderNode();
 }

@@ -252,6 +252,16 @@ bool Generate(const std::string& kind, std::istringstream& args, const std::stri
                 const double d = std::min(1.0, std::sqrt(dx * dx + dy * dy));
                 p.At(x, y) = Rgba{255, 255, 255, std::uint8_t(128.0 * (1.0 - d) * (1.0 - d) + 0.5)};
             }
+    } else if (kind == "clouds") {
+        // Soft patches of cloud (white, their alpha the cloud's thickness)
+        // that tile across and down: the cloud shadow's layer.
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double a = 6.2831853 * x / w, b = 6.2831853 * y / h;
+                const double v = std::sin(a * 2.0 + std::sin(b * 3.0)) * std::sin(b * 4.0 + std::cos(a)) +
+                                 0.5 * std::sin(a * 3.0 - b * 5.0);
+                p.At(x, y) = Rgba{255, 255, 255, std::uint8_t(std::clamp(v, 0.0, 1.0) * 110.0 + 0.5)};
+            }
     } else if (kind == "tape") {
         // N frames side by side: a paper strip turning about its middle.
         int frames = 3;

@@ -52,6 +52,7 @@ namespace {
 struct StadiumInfo {
     std::string path, seat;
     bool openRoof = false, detail = false;
+    bool cornerLights = false;  // FLOOD_LIGHTING_TYPE "CORNERS": masts at the corners
 };
 
 // The PATH and CROWD_SEAT of every STADIUM of the list.
@@ -77,6 +78,7 @@ std::vector<StadiumInfo> ReadStadiumList(const std::string& file) {
         s.seat = value(block, "CROWD_SEAT");
         s.openRoof = s.path == "stadiums/asia1";
         s.detail = s.path.find("europe") != std::string::npos;
+        s.cornerLights = value(block, "FLOOD_LIGHTING_TYPE") == "CORNERS";
         if (!s.path.empty()) out.push_back(s);
     }
     return out;
@@ -583,11 +585,6 @@ std::string EffectPlaces(const Pitch& pitch) {
         }
         places << "  </POSITION_LIST>\n";
     }
-    places << "  <POSITION_LIST>\n    <LABEL>FLOODLIGHTS</LABEL>\n";
-    for (const float x : {-0.7f, -0.25f, 0.25f, 0.7f})
-        places << "    <POSITION>" << x * standHalf << ",1650," << standFront - 200.0f
-               << "</POSITION><DIRECTION>0,-1,-1</DIRECTION>\n";
-    places << "  </POSITION_LIST>\n";
     return places.str();
 }
 
@@ -623,6 +620,117 @@ std::string CrowdSectionsXml(const std::vector<StandFrame>& stands) {
         x << "</CROWD_SECTION>\n";
     }
     return x.str();
+}
+
+// The stadium's atmosphere: the floodlights (masts at the corners or along
+// the far and near roofs), flags on the far roof's back edge, a sign
+// turning on its top, a chimney smoking behind it, and the players' breath.
+struct Atmosphere {
+    std::vector<MeshBuilder> fixtures;  // masts, flag poles, the chimney
+    std::string locators, meshes, entities;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+};
+
+// The chimney's smoke rises from here (the smoke's template in the
+// particle resources names the same point).
+constexpr float kChimneyX = 3000.0f, kChimneyZ = 6200.0f, kChimneyTop = 2600.0f;
+
+std::string LocatorXml(const char* label, const std::vector<std::array<float, 3>>& points) {
+    std::ostringstream x;
+    x << "  <LOCATOR>\n    <LABEL>" << label << "</LABEL>\n    <NUM>" << points.size() << "</NUM>\n";
+    for (const auto& p : points) {
+        std::uint32_t b[3];
+        std::memcpy(b, p.data(), sizeof b);
+        char line[64];
+        std::snprintf(line, sizeof line, "    <PTH>%x, %x, %x</PTH>\n", b[0], b[1], b[2]);
+        x << line;
+    }
+    x << "  </LOCATOR>\n";
+    return x.str();
+}
+
+Atmosphere BuildAtmosphere(const StadiumInfo& info, const std::vector<StandFrame>& stands, float halfL, float halfW,
+                           bool day) {
+    Atmosphere a;
+    const std::uint8_t steel[4] = {120, 122, 128, 0x80}, brick[4] = {118, 72, 56, 0x80};
+    const StandFrame& far = stands[0];
+    // Floodlights: a placement is the light and, second, its aim.
+    std::vector<std::array<float, 3>> lights;
+    if (info.cornerLights) {
+        MeshBuilder masts(MeshBuilder::kUntextured);
+        const float mx = halfL + 900.0f, mz = halfW + 900.0f, top = 3800.0f;
+        for (const float sx : {-1.0f, 1.0f})
+            for (const float sz : {-1.0f, 1.0f}) {
+                Box(masts, sx * mx - 40.0f, sx * mx + 40.0f, 0.0f, top, sz * mz - 40.0f, sz * mz + 40.0f, steel);
+                Box(masts, sx * mx - 200.0f, sx * mx + 200.0f, top, top + 250.0f, sz * mz - 40.0f, sz * mz + 40.0f, steel);
+                lights.push_back({sx * mx, top + 125.0f, sz * mz - sz * 60.0f});
+                lights.push_back({-sx, -1.0f, -sz});
+            }
+        a.fixtures.push_back(std::move(masts));
+    } else {
+        for (const StandFrame* f : {&stands[0], &stands[1]}) {
+            const float z = (f->side == 0 ? 1.0f : -1.0f) * (f->front - 150.0f), y = f->RoofTop() - 40.0f;
+            for (const float u : {-0.7f, -0.25f, 0.25f, 0.7f}) {
+                lights.push_back({u * f->half, y, z});
+                lights.push_back({0.0f, -1.0f, f->side == 0 ? -1.0f : 1.0f});
+            }
+        }
+    }
+    // The lights burn (and flare) at night.
+    if (!day) a.locators += LocatorXml("STADIUM_FLOODLIGHT", lights);
+    // Roof flags on poles along the far roof's back: the pole's top, then
+    // (brightness, size factor, 0).
+    std::vector<std::array<float, 3>> flags;
+    MeshBuilder poles(MeshBuilder::kUntextured);
+    const float poleTop = far.RoofTop() + 520.0f, flagSize = 12.0f;
+    for (const float u : {-0.75f, -0.45f, 0.45f, 0.75f}) {
+        // The flag's top edge runs along x from its pole; the game sets the
+        // cloth 33 units a size step behind the placement.
+        const float x = u * far.half, z = far.Back() - 120.0f, width = 22.0f * flagSize;
+        Box(poles, x - width * 0.5f - 8.0f, x - width * 0.5f + 8.0f, far.RoofTop(), poleTop + 10.0f, z - 8.0f, z + 8.0f,
+            steel);
+        flags.push_back({x, poleTop, z - 33.0f * flagSize});
+        flags.push_back({day ? 1.0f : 0.55f, flagSize, 0.0f});
+    }
+    a.fixtures.push_back(std::move(poles));
+    a.locators += LocatorXml("ROOF_FLAGS", flags);
+    // The chimney behind the far stand.
+    MeshBuilder chimney(MeshBuilder::kUntextured);
+    Box(chimney, kChimneyX - 120.0f, kChimneyX + 120.0f, 0.0f, kChimneyTop, kChimneyZ - 120.0f, kChimneyZ + 120.0f, brick);
+    a.fixtures.push_back(std::move(chimney));
+    // The sign on the far roof: a board turning about its upright, half a
+    // turn over 16 frames and back (its two faces alike).
+    {
+        constexpr int kFrames = 16;
+        constexpr float kPi = 3.14159265f, kHalfWidth = 450.0f, kHeight = 300.0f;
+        const float cx = 0.0f, cz = far.front + 300.0f, y0 = far.RoofTop() + 40.0f;
+        const std::uint8_t face[4] = {210, 40, 36, 0x80}, rim[4] = {240, 220, 60, 0x80};
+        VamFile vam(4, 1.0f);
+        for (int f = 0; f < kFrames; ++f) {
+            const float angle = kPi * static_cast<float>(f) / static_cast<float>(kFrames);
+            const float dx = std::cos(angle) * kHalfWidth, dz = std::sin(angle) * kHalfWidth;
+            MeshBuilder b(MeshBuilder::kTextured);
+            auto at = [&](float side, float up, const std::uint8_t c[4]) {
+                MeshVertex v = Flat(cx + side * dx, y0 + up * kHeight, cz + side * dz, c, c);
+                v.s = (side + 1.0f) * 2.0f;
+                v.t = up;
+                return v;
+            };
+            b.AddQuad(at(-1, 0, face), at(1, 0, face), at(1, 1, rim), at(-1, 1, rim));
+            b.AddQuad(at(1, 0, face), at(-1, 0, face), at(-1, 1, rim), at(1, 1, rim));
+            vam.AddFrame({b.SubMeshBody("")});
+        }
+        a.files.emplace_back("turning_sign.vam", vam.Bytes());
+        a.meshes += "  <PRIM_MESH>\n    <LABEL>TURNING_SIGN</LABEL>\n    <TYPE>VertAnimMesh</TYPE>\n"
+                    "    <SET_DIR>.</SET_DIR>\n    <LOAD_FILE>turning_sign.vam</LOAD_FILE>\n"
+                    "    <SUB_MESH>\n      <SHADER_REF><SHADER_NAME>TurningSign</SHADER_NAME></SHADER_REF>\n"
+                    "    </SUB_MESH>\n  </PRIM_MESH>\n";
+        a.entities += "    <VERT_ANIM><LABEL>TurningSign</LABEL><RESOURCES>TURNING_SIGN</RESOURCES></VERT_ANIM>\n";
+    }
+    a.entities += "    <PARTICLE_SYSTEM><LABEL>ChimneySmoke</LABEL><RESOURCES>CHIMNEYSMOKE_TEMPLATE</RESOURCES>"
+                  "</PARTICLE_SYSTEM>\n";
+    a.entities += "    <BREATH><LABEL>Breath</LABEL></BREATH>\n";
+    return a;
 }
 
 Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day, const NetPhysics& netPhysics) {
@@ -748,6 +856,37 @@ Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day, cons
                             static_cast<int>(parts.size()) - 1});
     }
 
+    // By day a cloud's shadow drifts over the pitch and its surrounds.
+    if (day) {
+        MeshBuilder cloud(MeshBuilder::kTextured);
+        const std::uint8_t dark[4] = {10, 12, 16, 0x80};
+        auto at = [&](float x, float z, float s, float t) {
+            MeshVertex v = Flat(x, 2.0f, z, dark, dark);
+            v.s = s;
+            v.t = t;
+            return v;
+        };
+        // Cells of about 5 m, as the grass is cut, so that no triangle
+        // reaches far past the view.
+        const float cx = halfL + 400.0f, cz = halfW + 400.0f;
+        constexpr int kAcross = 22, kDown = 16;
+        for (int j = 0; j < kDown; ++j) {
+            std::vector<MeshVertex> strip;
+            for (int i = 0; i <= kAcross; ++i) {
+                const float fx = static_cast<float>(i) / kAcross, fa = static_cast<float>(j) / kDown,
+                            fb = static_cast<float>(j + 1) / kDown;
+                strip.push_back(at(-cx + 2 * cx * fx, -cz + 2 * cz * fa, 2.0f * fx, fa));
+                strip.push_back(at(-cx + 2 * cx * fx, -cz + 2 * cz * fb, 2.0f * fx, fb));
+            }
+            cloud.AddStrip(strip);
+        }
+        AddPart(parts, "CLOUD_LAYER", {std::move(cloud)}, {"CloudShadow"});
+        elements.push_back({"CLOUD_SHADOW", "CloudShadow", "CLOUD_LAYER", "", static_cast<int>(parts.size()) - 1});
+    }
+    Atmosphere atmosphere = BuildAtmosphere(info, stands, halfL, halfW, day);
+    AddPart(parts, "ATMOSPHERE_FIXTURES", std::move(atmosphere.fixtures), {"GoalPost", "GoalPost", "GoalPost"});
+    elements.push_back({"STADIUM_SECTION", "Fixtures", "ATMOSPHERE_FIXTURES", "", static_cast<int>(parts.size()) - 1});
+
     std::ostringstream resources;
     resources << "<?xml version=\"1.0\"?>\n<!-- Made by mkstadium: the demo stadium's meshes. -->\n<MESHES>\n";
     for (Part& part : parts) {
@@ -755,14 +894,16 @@ Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day, cons
         std::ostringstream subMeshes;
         for (std::size_t i = 0; i < part.meshes.size(); ++i) {
             const bool net = part.shaders[i] == "PreLit_Tex_GoalNet", sky = part.shaders[i] == "StadiumSky";
-            const std::vector<std::uint8_t> body =
-                part.meshes[i].SubMeshBody(net ? "goalnet.pim" : sky ? "_override_sky.pim" : "");
+            const bool cloud = part.shaders[i] == "CloudShadow";
+            const std::vector<std::uint8_t> body = part.meshes[i].SubMeshBody(
+                net ? "goalnet.pim" : sky ? "_override_sky.pim" : cloud ? "_cloud_layer1.pim" : "");
             prim.AddChunk("tic", body);
             if (part.shaders[i].find("_2RGBA") != std::string::npos) prim.AddChunk("rgb", part.meshes[i].SecondColourBody());
             Grow(part.extent, body);
             // The sky's shader takes the match's sky picture by its name.
             subMeshes << "    <SUB_MESH>\n      <SHADER_REF><SHADER_NAME>" << part.shaders[i] << "</SHADER_NAME>"
                       << (sky ? "<TEX_REF><FILENAME>_override_sky.pim</FILENAME></TEX_REF>" : "")
+                      << (cloud ? "<TEX_REF><FILENAME>_cloud_layer1.pim</FILENAME></TEX_REF>" : "")
                       << "</SHADER_REF>\n    </SUB_MESH>\n";
         }
         out.files.emplace_back(part.file, prim.Bytes());
@@ -770,7 +911,8 @@ Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day, cons
                   << "    <SET_DIR>.</SET_DIR>\n    <LOAD_FILE>" << part.file << "</LOAD_FILE>\n"
                   << VolumeXml(part.extent) << subMeshes.str() << "  </PRIM_MESH>\n";
     }
-    resources << "</MESHES>\n";
+    resources << atmosphere.locators << atmosphere.meshes << "</MESHES>\n";
+    for (auto& file : atmosphere.files) out.files.push_back(std::move(file));
     out.resources = resources.str();
 
     Extent all;
@@ -784,7 +926,7 @@ Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day, cons
         entity << e.children;
         entity << "</" << e.kind << ">\n";
     }
-    entity << CrowdSectionsXml(stands) << "    <FLASH><LABEL>CameraFlashes</LABEL></FLASH>\n";
+    entity << CrowdSectionsXml(stands) << "    <FLASH><LABEL>CameraFlashes</LABEL></FLASH>\n" << atmosphere.entities;
     entity << "    <LIGHT_SET><LABEL>StadiumLights</LABEL></LIGHT_SET>\n  </ENTITY_LIST>\n  <BRANCH_NODE>\n"
            << BoxXml(all, "    ");
     for (const Element& e : elements)

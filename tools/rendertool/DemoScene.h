@@ -29,6 +29,7 @@
 #include "render/shaders/ShaderLibrary.h"
 #include "stadium/StadiumRenderNodes.h"
 #include "stadium/pitch/PitchSurface.h"
+#include "stadium/effects/CloudShadow.h"
 #include "stadium/scene/StadiumScene.h"
 #include "stadium/shadow/StadiumShadow.h"
 
@@ -115,6 +116,8 @@ struct DemoScene {
         ok = LoadPitchResources("pitchresources.xml", "resources\\pitch\\") && ok;
         // The sky the stadium's dome shows, as the match picks it for clear weather.
         ok = TexManager::LoadNamedTexture("resources/global/sky/sky_clear1.pim", "_override_sky.pim") >= 0 && ok;
+        // The cloud picture the day scenes' cloud shadow wears.
+        ok = LoadCloudTexture() && ok;
         ok = LoadMeshDescriptionFile("resource.xml", "resources\\global\\", "InGame", false, nullptr) && ok;
         ok = LoadMeshDescriptionFile("Resource.xml", stadiumPath.c_str(), "InGame", false, nullptr) && ok;
         graphs[0] = new RenderGraph("rendergraph.xml", "resources\\", 0);

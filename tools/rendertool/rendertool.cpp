@@ -60,6 +60,13 @@
 //                          NAME particles N busy B light L" for each;
 //                          --weather N --frames N [--effects] make one such
 //                          picture instead.
+//   rendertool effects DIR [--disc D] [--weather W] [--night]
+//                          europe1 from the near touchline, frames 0 and 60
+//                          (effects_0.png, effects_60.png): a foot's slides
+//                          with their skid marks and mud, the roof flags,
+//                          cloud shadow, turning sign, chimney smoke, breath
+//                          in the snow and the floodlights' flare at night;
+//                          prints the probes and particle counts it checks.
 //   rendertool people DIR [--disc D] [--clip NAME] [--frames N]
 //                          the level-0 body meshes posed by the clip ("run"
 //                          plays "jog" while the pack has no run) on the
@@ -133,6 +140,10 @@
 #include "render/effects/ParticleEffect.h"
 #include "render/effects/StadiumEffects.h"
 #include "render/effects/Weather.h"
+#include "render/nodes/ClothGrid.h"
+#include "stadium/effects/AtmosphereEffects.h"
+#include "stadium/effects/StadiumFlagsAndFloodlights.h"
+#include "stadium/effects/ThrownObjects.h"
 #include "render/nodes/RenderNode.h"
 #include "render/nodes/ScreenLine.h"
 #include "render/shaders/ShaderPass.h"
@@ -803,20 +814,36 @@ int SceneCheck(const std::string& dir, const std::string& disc, bool fog, const 
 }
 
 
-// The stadium's effects on europe1's grass: a foot sliding across the
-// pitch three times (the sliding ankle's path a slide tackle takes) lays
-// its skid marks and throws up mud; pictures at frame 0 and frame 60.
+// The stadium's effects on europe1's pitch, seen from the near touchline
+// towards the far stand: a player's foot sliding across the grass three
+// times (the path a slide tackle's ankle takes) lays its skid marks and
+// throws up mud, he breathes (in the snow), the far roof's flags blow in
+// the wind, the floodlights flare, the sign on the roof turns and the
+// chimney behind it smokes; pictures at frame 0 and frame 60.
 Vec4 s_EffectsFoot{0.0f, 0.0f, 0.0f, 1.0f};
 bool EffectsFootPoint(const PlayerModel*, int, Vec4& out) {
     out = s_EffectsFoot;
     return true;
 }
+// The slider and 21 others stand in a row near the touchline, looking
+// along +z: slot 0 breathes from above the sliding foot.
+bool EffectsHead(int slot, Matrix44& head, Vec4& motion) {
+    head = Matrix44{};
+    head.m[0][0] = head.m[1][1] = head.m[2][2] = head.m[3][3] = 1.0f;
+    head.m[3][0] = slot == 0 ? s_EffectsFoot.x + 40.0f : -1500.0f + 45.0f * static_cast<float>(slot);
+    head.m[3][1] = 160.0f;
+    head.m[3][2] = slot == 0 ? s_EffectsFoot.z : -150.0f;
+    motion = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+    return true;
+}
 
-int EffectsCheck(const std::string& dir, const std::string& disc, int weather) {
+int EffectsCheck(const std::string& dir, const std::string& disc, int weather, bool night) {
     std::filesystem::create_directories(dir);
     if (!OpenDiscAndView(disc)) return 1;
     int failures = 0;
     DemoScene scene;
+    if (night) scene.stadiumPath = "resources\\stadiums/europe1_n_c\\";
+    Weather::SetCurrentWeather(weather, night ? 1 : 0, 45);
     if (!scene.Load()) {
         std::printf("error: the scene's files did not all load\n");
         ++failures;
@@ -824,64 +851,136 @@ int EffectsCheck(const std::string& dir, const std::string& disc, int weather) {
     static const char* const kWeatherNames[] = {"CLEAR", "OVERCAST", "RAIN", "SNOW"};
     Replayable::ClearRegistry();
     SkidMarkManager::ms_FootPoint = &EffectsFootPoint;
+    BreathNode::ms_Head = &EffectsHead;
     auto* skids = new SkidMarkManager(scene.scene, kWeatherNames[std::clamp(weather, 0, 3)]);
     std::printf("skid picture %s\n", skids->TrailPicture().c_str());
+    LensFlare::LoadTemplates();
+    auto* flags = new StadiumFlagsAndFloodlights(false);
+    scene.scene->AddNode(flags, 9);
+    std::printf("roof flags %d floodlight flares %d\n", flags->FlagCount(), flags->FlareCount());
+    // A toilet roll thrown from the far stand's front rows (never in a match).
+    ToiletRolls* rolls = ToiletRolls::CreateOnce();
+    scene.scene->AddNode(rolls, 24);
+    rolls->Throw(0, Vec4{-600.0f, 400.0f, 4100.0f, 1.0f});
     scene.scene->RefreshAll();
     TexManager::UploadPendingTextures();
-    Camera close;
-    close.m_FocalLength = 3.0f;
-    close.LookAt(Vec4{-1040.0f, 160.0f, -520.0f, 1.0f}, Vec4{-1040.0f, 0.0f, -250.0f, 1.0f});
-    close.UpdateMatrices();
+    Camera view;
+    view.m_FocalLength = 1.6f;
+    view.LookAt(Vec4{-900.0f, 420.0f, -1500.0f, 1.0f}, Vec4{-300.0f, 900.0f, 4000.0f, 1.0f});
+    view.UpdateMatrices();
     // Three slides side by side: 40, 70 and 120 units long.
     struct Slide {
         float x, z, length;
     };
-    const Slide slides[] = {{-1100.0f, -320.0f, 40.0f}, {-1040.0f, -320.0f, 70.0f}, {-980.0f, -320.0f, 120.0f}};
+    const Slide slides[] = {{-1100.0f, -400.0f, 40.0f}, {-1000.0f, -400.0f, 70.0f}, {-900.0f, -400.0f, 120.0f}};
     int person = 0;
-    int particlesSeen = 0;
+    int mudSeen = 0;
     auto* model = reinterpret_cast<PlayerModel*>(&person);
-    auto drawAndProbe = [&](const char* name, bool print) {
-        const std::vector<SceneProbe> probes = {
-            {"grass", {-1150.0f, 0.0f, -200.0f, 1.0f}, false},
-            {"skid", {-980.0f, 0.0f, -260.0f, 1.0f}, false},
-        };
+    const Vec4 flagAt = flags->FlagCount() > 0 ? Vec4{flags->FlagMatrix(0).m[3][0], flags->FlagMatrix(0).m[3][1] - 60.0f,
+                                                      flags->FlagMatrix(0).m[3][2] + 0.0f, 1.0f}
+                                               : Vec4{0.0f, 0.0f, 0.0f, 1.0f};
+    const std::vector<SceneProbe> probes = {
+        {"grass", {-1200.0f, 0.0f, -350.0f, 1.0f}, false},
+        {"skid", {-900.0f, 0.0f, -330.0f, 1.0f}, false},
+        {"roof_flag", flagAt, true},
+        {"flare", {-0.25f * 5850.0f, 1740.0f, 3850.0f, 1.0f}, true},
+        {"cloud", {0.0f, 0.0f, 1500.0f, 1.0f}, false},
+        {"vam", {350.0f, 1970.0f, 4300.0f, 1.0f}, false},
+    };
+    auto drawAndProbe = [&](const char* name) {
+        for (LensFlare* f : LensFlare::All()) f->Update(view);
         std::vector<std::uint32_t> seen;
-        if (!DrawSceneView(scene, close, probes, seen, print)) ++failures;
+        if (!DrawSceneView(scene, view, probes, seen, true)) ++failures;
         if (!kvoGsDumpVram(dir + "/" + name,
                            static_cast<std::uint32_t>(View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()) & 0x1FF) * 32,
                            8, KVO_GS_PSMCT32, 0, 0, 512, 512))
             ++failures;
         return seen;
     };
-    drawAndProbe("effects_0.png", false);
+    // One frame of everything the match steps, drawn or not.
+    auto step = [&]() {
+        skids->Update();
+        skids->StepEffects(1.0f);
+        StepStadiumEffectNodes(1.0f, false);
+        flags->UpdateWind(false);
+        ClothGrid::UpdateAll();
+        const ParticleEffect* mud = skids->Spray()->Effect(0);
+        mudSeen = std::max(mudSeen, mud ? mud->LiveCount() : 0);
+        // Every frame is drawn, as in a match (the cloud moves as it is).
+        for (LensFlare* f : LensFlare::All()) f->Update(view);
+        std::vector<std::uint32_t> unused;
+        if (!DrawSceneView(scene, view, {}, unused, false)) ++failures;
+    };
+    const std::vector<std::uint32_t> first = drawAndProbe("effects_0.png");
     int frame = 0;
     for (const Slide& slide : slides) {
         s_EffectsFoot = Vec4{slide.x, 0.0f, slide.z, 1.0f};
         skids->OnSkidStart(model, SkidMarkManager::kSlideAnkleData, 1);
-        for (int f = 0; f <= 20; ++f, ++frame) {
-            s_EffectsFoot.z = slide.z + slide.length * static_cast<float>(f) / 20.0f;
-            skids->Update();
-            skids->StepEffects(1.0f);
-            const ParticleEffect* mud = skids->Spray()->Effect(0);
-            particlesSeen = std::max(particlesSeen, mud ? mud->LiveCount() : 0);
+        for (int f = 0; f <= 15; ++f, ++frame) {
+            s_EffectsFoot.z = slide.z + slide.length * static_cast<float>(f) / 15.0f;
+            step();
         }
         skids->StopForPlayer(1);
     }
-    for (; frame < 60; ++frame) skids->StepEffects(1.0f);
-    const std::vector<std::uint32_t> seen = drawAndProbe("effects_60.png", true);
+    for (; frame < 60; ++frame) step();
+    // The last slide's mud is still in the air in the second picture.
+    skids->OnSkidStart(model, SkidMarkManager::kSlideAnkleData, 1);
+    for (int f = 0; f < 4; ++f) {
+        s_EffectsFoot.x -= 5.0f;
+        step();
+    }
+    const std::vector<std::uint32_t> seen = drawAndProbe("effects_60.png");
     int segments = 0;
     for (int s = 0; s < SkidMarks::kSegments; ++s) {
         const Vec4 a = skids->Marks()->VertexPosition(4 * s), b = skids->Marks()->VertexPosition(4 * s + 3);
         segments += (a.x != b.x || a.z != b.z) ? 1 : 0;
     }
     const ParticleEffect* mud = skids->Spray()->Effect(0);
-    std::printf("particles mud %d (at most %d while sliding)\n", mud ? mud->LiveCount() : 0, particlesSeen);
+    int smoke = 0;
+    for (int i = 0; i < SceneParticleEffectCount(); ++i) smoke += SceneParticleEffect(i)->LiveCount();
+    const int breath = CurrentBreathNode() ? CurrentBreathNode()->LiveCount() : 0;
+    std::printf("particles mud %d breath %d smoke %d (mud at most %d while sliding)\n", mud ? mud->LiveCount() : 0,
+                breath, smoke, mudSeen);
     std::printf("skid segments %d\n", segments);
+    std::printf("vertex-animated objects %d\n", VertexAnimObjectCount());
+    const ThrownObject::Item& roll = rolls->GetItem(0);
+    std::printf("thrown roll %s at %.0f %.0f %.0f\n", roll.state == ThrownObject::kFlying ? "flying" : roll.state == ThrownObject::kLanded ? "landed" : "gone",
+                roll.position.x, roll.position.y, roll.position.z);
     auto level = [](std::uint32_t c) { return int(c & 0xFF) + int(c >> 8 & 0xFF) + int(c >> 16 & 0xFF); };
-    const bool darker = seen.size() == 2 && level(seen[1]) + 30 < level(seen[0]);
-    std::printf("trail %s than the grass\n", darker ? "darker" : "NOT DARKER");
-    failures += !darker + (segments != 3) + (particlesSeen == 0);
+    // In the snow the trail is the snow's churned grey, lighter than the
+    // grass; otherwise darker.
+    const bool darker = seen.size() == probes.size() && (weather == 3 ? level(seen[1]) > level(seen[0]) + 30
+                                                                      : level(seen[1]) + 30 < level(seen[0]));
+    std::printf("trail %s than the grass\n", darker ? (weather == 3 ? "lighter (snow)" : "darker") : "NOT AS IT SHOULD BE");
+    const char* const moved[] = {"roof_flag", "cloud", "vam"};
+    for (int k = 0; k < 3; ++k) {
+        const int i = k == 0 ? 2 : k == 1 ? 4 : 5;
+        const bool differs = first.size() == seen.size() && first[i] != seen[i];
+        // The cloud's shadow falls by day only.
+        const bool expected = k == 1 && night ? !differs : differs;
+        std::printf("%s %s between the pictures\n", moved[k], differs ? "differs" : "does not differ");
+        failures += !expected;
+    }
+    // The floodlights burn at night: a flare brighter than the sky there
+    // once it has faded in; none by day, and no cloud at night.
+    if (night) {
+        const int gain = seen.size() == probes.size() ? level(seen[3]) - level(first[3]) : 0;
+        const bool bright = flags->FlareCount() > 0 && gain >= 15;
+        std::printf("flare %s (+%d over the sky)\n", bright ? "bright" : "NOT BRIGHT", gain);
+        failures += !bright;
+    } else if (flags->FlareCount() != 0) {
+        std::printf("FLARES BY DAY\n");
+        ++failures;
+    }
+    const bool breathRight = weather == 3 ? breath > 0 : breath == 0;
+    std::printf("breath %s\n", breathRight ? (weather == 3 ? "in the cold" : "none out of the cold") : "WRONG");
+    failures += !darker + (segments != 4) + (mudSeen == 0) + (smoke == 0) + !breathRight;
+    scene.scene->RemoveNode(flags);
+    delete flags;
+    scene.scene->RemoveNode(rolls);
+    delete rolls;
     delete skids;
+    BreathNode::ms_Head = nullptr;
     scene.Unload();
     std::printf("%s\n", failures ? "effects FAILED" : "effects done");
     return failures ? 1 : 0;
@@ -1066,7 +1165,7 @@ const char kUsage[] =
     "       rendertool osd DIR [--disc D] | rendertool wipe DIR --id N [--disc D] |\n"
     "       rendertool dof DIR --copies C [--disc D] | rendertool hud DIR [--timeline NAME] [--disc D] |\n"
     "       rendertool stadium DIR [--disc D] [--stadium NAME] [--weather W] [--night] [--overhead] |\n"
-    "       rendertool effects DIR [--disc D] [--weather W] |\n"
+    "       rendertool effects DIR [--disc D] [--weather W] [--night] |\n"
     "       rendertool stands DIR [--disc D] [--attendance A] [--request KIND] [--flash] |\n"
     "       rendertool net DIR [--disc D] [--shot SPEED] | rendertool pitchside DIR [--disc D]\n";
 
@@ -1211,13 +1310,15 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::string(argv[1]) == "effects") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
         int weather = 0;
+        bool night = false;
         for (int i = 3; i < argc; ++i) {
             const std::string a = argv[i];
             if (a == "--disc" && i + 1 < argc) disc = argv[++i];
             else if (a == "--weather" && i + 1 < argc) weather = std::clamp(std::atoi(argv[++i]), 0, 3);
+            else if (a == "--night") night = true;
             else return ShowUsage(kUsage, false);
         }
-        return EffectsCheck(argv[2], disc, weather);
+        return EffectsCheck(argv[2], disc, weather, night);
     }
     if (argc >= 3 && std::string(argv[1]) == "stadium") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();

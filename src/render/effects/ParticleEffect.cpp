@@ -123,6 +123,17 @@ void ParticleEffect::SetCollisionPlane(const Vec4& plane) {
     for (ParticleSystem* s : m_Systems) s->SetCollisionPlane(plane);
 }
 
+void ParticleEffect::SetSpawnVector(const Vec4& velocity) {
+    for (ParticleSystem* s : m_Systems)
+        for (ParticleEmitter& e : s->m_Emitters) e.baseVelocity = Vec4{velocity.x, velocity.y, velocity.z, 0.0f};
+}
+
+void ParticleEffect::TakeSystems(ParticleEffect& other) {
+    m_Systems.insert(m_Systems.end(), other.m_Systems.begin(), other.m_Systems.end());
+    other.m_Systems.clear();
+    LinkSpawnedSystems();
+}
+
 ParticleSystem* ParticleEffect::GetSystem(int index) const {
     return index >= 0 && index < SystemCount() ? m_Systems[static_cast<std::size_t>(index)] : nullptr;
 }

@@ -45,6 +45,10 @@ public:
     void SetPosition(const Vec4& point);
     void SetDirection(const Vec4& direction);
     void SetCollisionPlane(const Vec4& plane);
+    // The velocity every emitter adds to its particles (a moving source).
+    void SetSpawnVector(const Vec4& velocity);
+    // Takes over the other effect's systems (it is left with none).
+    void TakeSystems(ParticleEffect& other);
     ParticleSystem* GetSystem(int index) const;
     int SystemCount() const { return static_cast<int>(m_Systems.size()); }
     int LiveCount() const;

@@ -619,12 +619,24 @@ void ParticleSystem::DrawParticles(const Camera& camera, DrawList& list, Texture
     const float up[4] = {v.m[0][1], v.m[1][1], v.m[2][1], 0.0f};
     // Glow sprites are always tiles.
     const int type = programId == Vu1Programs::kGlowProgram ? kTile : m_Type;
+    // A particle the camera is about to pass through would cover the
+    // picture: none nearer than four of its radii (at its age) is drawn.
+    auto tooNear = [&](std::size_t i) {
+        const Vec4& p = m_Positions[i];
+        const float depth = (p.x - camera.position.x) * camera.forward.x + (p.y - camera.position.y) * camera.forward.y +
+                            (p.z - camera.position.z) * camera.forward.z;
+        const float r = radius[0] + radius[1] * std::clamp(p.w, 0.0f, 1.0f);
+        return depth < 4.0f * std::fabs(r);
+    };
+    const bool nearRule = type != kBackgroundTile;
     int live[kBatch];
     int index = 0, seen = 0;
     while (index < m_Capacity) {
         int n = 0;
         for (; index < m_Capacity && n < kBatch; ++index)
-            if (m_Alive[static_cast<std::size_t>(index)] && seen++ % every == 0) live[n++] = index;
+            if (m_Alive[static_cast<std::size_t>(index)] && seen++ % every == 0 &&
+                !(nearRule && tooNear(static_cast<std::size_t>(index))))
+                live[n++] = index;
         if (n == 0) break;
         const auto qw = static_cast<std::uint32_t>(Vu1Programs::kParticleHeader + 3 * n);
         list.OpenCnt(kVifStcycl11, VifUnpackV4_32(qw, 0) | kParticleTopsRelative);

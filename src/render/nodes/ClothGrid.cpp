@@ -221,6 +221,12 @@ void ClothGrid::WritePhysicsWords() {
     ClothStoreWord(m_PhysicsChain + 64, ClothFloatBits(m_fDamping));
 }
 
+void ClothGrid::SetForceStep(float x, float z) {
+    m_vGravityStep.x = x;
+    m_vGravityStep.z = z;
+    WritePhysicsWords();
+}
+
 void ClothGrid::BuildPhysicsChain() {
     if (m_PhysicsChain == nullptr) m_PhysicsChain = static_cast<std::uint8_t*>(MemAlign(64, 192));
     if (m_PhysicsChain == nullptr) return;

@@ -68,6 +68,8 @@ public:
     void ResetVertices(bool upward, bool keep);
     // Every unpinned vertex (and its previous copy) carried by m.
     void SettleVertices(const Matrix44& m);
+    // The force on every node in x and z (a wind), per step; y keeps gravity.
+    void SetForceStep(float x, float z);
     void UpdateBounds(const Vu0Programs::ClothVertex* vertices);
     // The volume test of the owner's entity: 2 or 5 visible.
     int TestVisibility(const Matrix44* world);

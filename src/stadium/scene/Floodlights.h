@@ -1,6 +1,6 @@
-// The stadium's floodlights, so far only as the places of their lens
-// flares: one flare of the first template at every point of the scene's
-// "FLOODLIGHTS" list.
+// The stadium's floodlights as the places of their lens flares: one flare
+// of the first template at every "STADIUM_FLOODLIGHT" placement of the
+// stadium's meshes (the match makes them with the roof flags).
 #pragma once
 
 class Scene;

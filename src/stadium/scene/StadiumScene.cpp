@@ -1,4 +1,8 @@
 #include "stadium/scene/StadiumScene.h"
+
+#include "render/effects/ParticleEffect.h"
+#include "stadium/effects/AtmosphereEffects.h"
+#include "stadium/effects/CloudShadow.h"
 #include "stadium/scene/SceneReferences.h"
 
 #include "foundation/References.h"
@@ -62,6 +66,16 @@ SceneNode* MakeHeldModel(EntityListLoader&, const XmlNode* element) {
 SceneNode* MakeCrowdSection(EntityListLoader&, const XmlNode* element) { return MakeCrowdSectionNode(element); }
 SceneNode* MakeFlashes(EntityListLoader&, const XmlNode*) { return MakeCameraFlashes(); }
 
+// The atmosphere: placed particle effects, the players' breath, objects
+// with their own vertex animation.
+SceneNode* MakeParticleSystem(EntityListLoader&, const XmlNode* element) { return MakeSceneParticleEffect(element); }
+SceneNode* MakeBreath(EntityListLoader&, const XmlNode*) { return new BreathNode; }
+SceneNode* MakeVertAnim(EntityListLoader&, const XmlNode* element) { return new VertexAnimObject(element); }
+SceneNode* MakeCloudShadow(EntityListLoader&, const XmlNode* element) {
+    const char* name = ResourcesOf(element);
+    return name != nullptr ? new CloudShadowNode(name) : nullptr;
+}
+
 // The pitch's layers (made with the match) and plain resources.
 SceneNode* MakeNothing(EntityListLoader&, const XmlNode*) { return nullptr; }
 
@@ -97,16 +111,16 @@ const EntityFactoryRow kEntityFactoryTable[] = {
     {21, kEntityReferenceType, nullptr},
     {22, kEntityReferenceType, &MakeHeldModel},
     {23, kEntityReferenceType, nullptr},
-    {24, kEntityReferenceType, &NotMadeYet},  // breath
-    {26, kEntityReferenceType, &NotMadeYet},  // particle system
-    {27, kEntityReferenceType, &NotMadeYet},  // vertex-animated object
+    {24, kEntityReferenceType, &MakeBreath},          // breath
+    {26, kEntityReferenceType, &MakeParticleSystem},  // particle system
+    {27, kEntityReferenceType, &MakeVertAnim},        // vertex-animated object
     {28, kEntityReferenceType, nullptr},
     {29, kEntityReferenceType, nullptr},
     {32, kEntityReferenceType, &MakeNothing},  // a resource only
     {33, kEntityReferenceType, &NotMadeYet},  // advertising boards
     {34, kEntityReferenceType, &NotMadeYet},  // fog
     {35, kEntityReferenceType, &NotMadeYet},  // scoreboard
-    {36, kEntityReferenceType, &NotMadeYet},  // cloud shadow
+    {36, kEntityReferenceType, &MakeCloudShadow},  // cloud shadow
     {41, kEntityReferenceType, nullptr},
     {0, 0, nullptr},
 };
@@ -274,6 +288,7 @@ void AddStadiumSceneNode(Scene& scene, SceneNode* node, std::uint32_t priority) 
 }
 
 void DeleteStadiumSceneNodes() {
+    ForgetStadiumEffectNodes();
     // Their labels go first: the entries must not outlive the nodes.
     for (const std::string& label : s_Labels) References::RemoveReference(label.c_str(), kEntityReferenceType);
     s_Labels.clear();
