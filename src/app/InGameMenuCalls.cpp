@@ -6,7 +6,10 @@
 #include "app/Task.h"
 #include "frontend/InGameMenuLink.h"
 #include "frontend/InGameMenuState.h"
+#include "frontend/PadMenu.h"
 #include "gamedata/MatchData.h"
+#include "match/AiGame.h"
+#include "match/AiIncident.h"
 #include "presentation/replay/ReplayBuffer.h"
 #include "Network/ControllerServer.h"
 #include "Network/Network.h"
@@ -69,6 +72,22 @@ bool MenuLobbyConnected() {
     return transport != nullptr && transport->IsConnected();
 }
 
+// The controller screen during a match: a side takes controllers while its
+// team has players on the pitch for them; the screen opened on its own (a
+// pad pulled out) resumes the match when it is left.
+int MenuPlayersOnPitch(int side) {
+    const AiGame* game = gAiGame;
+    if (s_pMenuMatch == nullptr || game == nullptr) return -1;
+    const AiTeam* team = game->teams[side == MatchData::PAD_TEAM_AWAY ? 1 : 0];
+    return team != nullptr ? AiIncident::PlayersOnPitch(team) : -1;
+}
+void MenuLeavePadScreen() {
+    if (s_pMenuMatch == nullptr) return;
+    s_pMenuMatch->LeaveInGameMenu();
+    if (gMatchData.m_NetworkGame == 0 && s_pMenuMatch->GetState() == GAMESTATE_PAUSED)
+        s_pMenuMatch->RequestState(GAMESTATE_PLAY);
+}
+
 const InGameMenuLink::Calls kInGameMenuCalls = {
     &MenuRequestPlay, &MenuEnter,         &MenuLeave,          &MenuRestart,        &MenuReplayFrames,
     &MenuRequestReplay, &MenuRequestMenus,
@@ -84,12 +103,16 @@ namespace InGameMenuCalls {
 void Install(GameManager* match) {
     s_pMenuMatch = match;
     InGameMenuLink::Install(&kInGameMenuCalls);
+    PadMenu::ms_PlayersOnPitch = &MenuPlayersOnPitch;
+    PadMenu::ms_LeaveInGameMenu = &MenuLeavePadScreen;
 }
 
 void Remove(GameManager* match) {
     if (s_pMenuMatch != match) return;
     s_pMenuMatch = nullptr;
     InGameMenuLink::Install(nullptr);
+    PadMenu::ms_PlayersOnPitch = nullptr;
+    PadMenu::ms_LeaveInGameMenu = nullptr;
     // The match's menus go with it.
     InGameMenuState::Destroy();
 }

@@ -157,6 +157,8 @@ void OpenNextSeason() {
 
 bool ResumeSavedSeason(const std::uint8_t* data, std::size_t size, std::string& error) {
     NewsManager::InstallSeasonNews();
+    // A loaded season runs its market as a new one does.
+    TransfersMarket::m_transfersMarketState = 0;
     if (!TransfersMarket::IsInitialised()) TransfersMarket::Initialise();
     if (!SeasonSave::Read(data, size, error)) return false;
     gMatchData.m_GameMode = 2;

@@ -613,6 +613,15 @@ bool PadMenu::Accept() {
     UpdateChangeTracking();
     for (int i = 0; i < MatchData::kPads; ++i)
         if (!Connected(i)) gMatchData.m_PadTeam[i] = kCentre;
+    // The sides the match goes on with.
+    if (!m_IsOutGame)
+        for (int i = 0; i < m_RowCount; ++i)
+            if (Connected(i)) {
+                const int side = gMatchData.m_PadTeam[i];
+                kvoPrintf("PadMenu: in match pad %d %s blank %lu\n", i,
+                          side == kHome ? "home" : side == kAway ? "away" : "centre",
+                          static_cast<unsigned long>(kvoVBlankCount()));
+            }
     if (mStackPtr[m_StreamNumber] > 0) {
         TriggerCloseTransition(false);
         PostClose(this, true, true);

@@ -10,6 +10,12 @@
 
 #include <algorithm>
 
+// The market's state word. 0 is the state the career's market runs in: its
+// day step, the clubs' money and the database's players aged to the day
+// with their form all read 0 so. No screen of this game closes the market,
+// so a program starts at 0 and matches outside a career load the database
+// as they always have (aged, formed players); a non-zero word (which the
+// database reads as players as the disc has them) is set only by tests.
 int TransfersMarket::m_transfersMarketState = 0;
 FinancialInfo TransfersManager::m_financialInfo;
 PlayerPrevBidInfo TransfersManager::m_playerPrevBidInfo[TransfersManager::kHumanSlots];

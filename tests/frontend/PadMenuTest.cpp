@@ -165,6 +165,32 @@ TEST_F(PadScreen, AReadyPlayerOnASideMovesOnAndTheChangeIsTracked) {
     EXPECT_EQ(gMatchData.m_PadUser[0], 1);
 }
 
+int s_OnPitch = -1;
+int PlayersOnPitch(int) { return s_OnPitch; }
+
+// During a match a side takes a controller while it has fewer than its
+// players on the pitch minus one, none while there is no match world; back
+// leaves the screen with the sides the match goes on with.
+TEST_F(PadScreen, InAMatchASideTakesControllersForItsPlayersOnThePitch) {
+    Menu::m_IsOutGame = false;
+    PadMenu::ms_PlayersOnPitch = &PlayersOnPitch;
+    Open();
+    s_OnPitch = -1;
+    Tap(PAD_LEFT);
+    EXPECT_EQ(gMatchData.m_PadTeam[0], MatchData::PAD_TEAM_NONE);
+    s_OnPitch = 2;  // room for one controller
+    Tap(PAD_LEFT);
+    EXPECT_EQ(gMatchData.m_PadTeam[0], MatchData::PAD_TEAM_HOME);
+    Tap(0, PAD_LEFT);
+    EXPECT_EQ(gMatchData.m_PadTeam[1], MatchData::PAD_TEAM_NONE);
+    Tap(0, PAD_RIGHT);
+    EXPECT_EQ(gMatchData.m_PadTeam[1], MatchData::PAD_TEAM_AWAY);
+    Tap(PAD_TRIANGLE);
+    EXPECT_NE(debug.text.find("PadMenu: in match pad 0 home blank "), std::string::npos) << debug.text;
+    EXPECT_NE(debug.text.find("PadMenu: in match pad 1 away blank "), std::string::npos) << debug.text;
+    PadMenu::ms_PlayersOnPitch = nullptr;
+}
+
 bool OnlyHomeHuman(int side) { return side == 0; }
 
 TEST_F(PadScreen, ACareerMatchNeedsAControllerOnTheHumanSide) {

@@ -882,17 +882,25 @@ TEST(GameMenuScript, ACareerLoadFromAnEmptyCardIsRefused) {
     EXPECT_EQ(result.output.find(" screen CareerHubMenu"), std::string::npos);
 }
 
-// A match paused twice from the menus: the statistics and back, the two-team
-// screen confirmed, resume; then the quit question answered Yes, and the
-// main menu within 1000 frames of the answer.
+// A match paused from the menus: the statistics and back, a substitution
+// on the two-team screen confirmed, resume; the substitution made at half
+// time (the next stoppage); the controller screen moving the keyboard's pad
+// to the away side; a pad pulled out opening the controller screen, left to
+// play on; then the quit question answered Yes, and the main menu within
+// 1000 frames of the answer. (It plays one-minute halves into the
+// second half: its substitution waits for half time.)
 TEST(GameProgram, PausingShowsTheScreensInOrderAndQuitReachesTheMainMenu) {
-    const auto result = RunTool("../game", With({"--headless", "--menu-script",
+    TempDir dir;
+    const auto result = RunTool("../game", With({"--headless", "--log", dir.Path("match.log"), "--menu-script",
                                                  SourcePath("tests/fixtures/menus/pause.menuscript")}));
     ASSERT_EQ(result.exitCode, 0) << result.output;
     std::size_t at = result.output.find("InGameMenu: enter 1 pad 0");
     ASSERT_NE(at, std::string::npos) << result.output;
     for (const char* line : {" screen PauseMenu\n", " screen InGameStatsMenu\n", " screen PauseMenu\n",
                              " screen TeamManagementTwinMenu\n", " screen PauseMenu\n", "InGameMenu: leave 1",
+                             "InGameMenu: enter 1", " screen PauseMenu\n", " screen PadMenu\n",
+                             "PadMenu: in match pad 0 away", " screen PauseMenu\n", "InGameMenu: leave 1",
+                             "InGameMenu: enter 23", " screen PadMenu\n", "InGameMenu: leave 23",
                              "InGameMenu: enter 1", " screen PauseMenu\n", " screen ConfirmPopup\n",
                              "Popup: answer 334 yes blank "}) {
         const std::size_t next = result.output.find(line, at);
@@ -904,6 +912,20 @@ TEST(GameProgram, PausingShowsTheScreensInOrderAndQuitReachesTheMainMenu) {
     ASSERT_NE(menu, std::string::npos);
     const std::size_t blank = result.output.rfind("blank ", menu);
     EXPECT_LT(std::strtol(result.output.c_str() + blank + 6, nullptr, 10) - yes, 1000);
+    // The swap on the screen: the eleventh starter off, the first substitute
+    // on, carried out once, at half time.
+    std::smatch lineup;
+    ASSERT_TRUE(std::regex_search(result.output, lineup,
+                                  std::regex("Match line-up: side 0 formation [0-9-]+ strategy [0-9] eleven "
+                                             "(?:[0-9]+,){10}([0-9]+) bench ([0-9]+)")))
+        << result.output;
+    const std::string log = ReadText(dir.Path("match.log"));
+    const std::string made = "SUBSTITUTION 0 off " + lineup[1].str() + " on " + lineup[2].str() + "\n";
+    const std::size_t sub = log.find(made);
+    ASSERT_NE(sub, std::string::npos) << made << " in:\n" << log;
+    EXPECT_EQ(log.find(" SUBSTITUTION ", sub + made.size()), std::string::npos) << log;
+    const std::size_t lineStart = log.rfind('\n', sub) + 1;
+    EXPECT_NE(log.substr(lineStart, sub - lineStart).find(" 45:"), std::string::npos) << log.substr(lineStart);
 }
 
 // A script whose screen never comes ends the program with status 3 and its
