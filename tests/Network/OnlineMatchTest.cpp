@@ -4,6 +4,8 @@
 // frames, and the voice chat's codec and rings over the file headset.
 #include "Network/BitStream.h"
 #include "Network/MatchMessages.h"
+#include "Network/MenuMessage.h"
+#include "Network/NetworkGameHost.h"
 #include "Network/NetMessageManager.h"
 #include "Network/NetworkGame.h"
 #include "Network/OnlineMatchMessages.h"
@@ -503,3 +505,110 @@ TEST(VoiceChatSteps, CaptureCarryPlaybackAndHeadsetChanges)
 }
 
 }  // namespace
+
+namespace {
+
+// The in-game menu as the match process would keep it.
+int g_menuShown = 0;
+std::vector<std::string> g_menuSteps;
+const NetworkGameHost::Calls kMenuHost = {
+    [] { return g_menuShown != 0 ? 1 : 0; },
+    [] {
+        g_menuSteps.push_back("leave " + std::to_string(g_menuShown));
+        g_menuShown = 0;
+    },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    [] { return g_menuShown; },
+    [](int type) {
+        g_menuSteps.push_back("open " + std::to_string(type));
+        g_menuShown = type;
+    },
+};
+
+}  // namespace
+
+// The menu actions between the consoles: which menu each opens for the side
+// a console leads, a menu on show never replaced by a lower one, actions for
+// another console ignored, and the time-out's menus opened on its start and
+// closed on the serving console's word only.
+TEST_F(OnlineMatchTest, MenuActionsOpenTheTimeOutAndComplaintMenus)
+{
+    struct Case {
+        int action;
+        bool fromServer;
+        int side, menu;
+    };
+    for (const Case& c : std::vector<Case>{{1, false, -1, 4},  {10, false, 1, 5},  {2, true, 1, 15},  {2, true, 0, 13},
+                                           {2, true, -1, 13},  {6, true, 0, 16},   {6, true, 1, 14},  {4, true, 1, 19},
+                                           {4, true, 0, 13},   {8, true, 0, 20},   {8, true, -1, 14}, {3, true, 0, 17},
+                                           {3, false, 0, 0},   {7, true, 1, 18},   {5, true, 0, 21},  {9, true, 1, 22},
+                                           {9, false, 1, 0},   {0, true, 0, 0},    {11, true, 0, 0},  {13, true, 0, 0},
+                                           {14, true, 0, 0},   {200, true, 0, 0}})
+        EXPECT_EQ(MenuMessage::MenuOfAction(c.action, c.fromServer, c.side), c.menu) << c.action << " " << c.side;
+
+    g_menuShown = 0;
+    g_menuSteps.clear();
+    NetworkGameHost::Install(&kMenuHost);
+    MenuMessage::ms_OwnId = [] { return g_own; };
+    MenuMessage::ms_ServerId = [] { return 1; };
+    MenuMessage* menu = Reg<MenuMessage>();
+    ASSERT_NE(menu, nullptr);
+    // A client: the pause menu gives way to the time-out's, which stays
+    // when a forced one's (4) follows; a complaint's replaces it.
+    g_serving = false;
+    g_own = 2;
+    g_menuShown = 2;
+    Receive(MenuMessage::kType, {10, 255}, 1);
+    Receive(MenuMessage::kType, {1, 255}, 1);
+    EXPECT_EQ(g_menuShown, 5);
+    Receive(MenuMessage::kType, {7, 255}, 1);
+    EXPECT_EQ(g_menuShown, 18);
+    // For another console, or a close from a console that does not serve:
+    // nothing.
+    Receive(MenuMessage::kType, {12, 3}, 1);
+    Receive(MenuMessage::kType, {12, 255}, 3);
+    EXPECT_EQ(g_menuShown, 18);
+    EXPECT_EQ(g_menuSteps, (std::vector<std::string>{"leave 2", "open 5", "leave 5", "open 18"}));
+    Receive(MenuMessage::kType, {12, 2}, 1);
+    EXPECT_EQ(g_menuShown, 0);
+    EXPECT_TRUE(Bodies(MenuMessage::kType).empty());
+
+    // The serving console repeats a client's close to everyone and closes
+    // its own menus with it.
+    g_serving = true;
+    g_own = 1;
+    g_menuShown = 5;
+    NetworkGame::Manager::Create()->m_TimeoutPauseRequested = 1;
+    Receive(MenuMessage::kType, {12, 255}, 2);
+    EXPECT_EQ(g_menuShown, 0);
+    EXPECT_EQ(NetworkGame::Manager::GetInstance()->m_TimeoutPauseRequested, 0);
+    EXPECT_EQ(Bodies(MenuMessage::kType), (std::vector<std::vector<std::uint8_t>>{{12, 255}}));
+
+    // A time-out opens menu 5 everywhere when it starts and closes the
+    // menus 5 s after it ends.
+    ClearQueue();
+    menu = Reg<MenuMessage>();
+    timeouts->Reset();
+    timeouts->Request(0, 1);
+    OnlineTimeoutManager::OnDeadBall();
+    EXPECT_EQ(g_menuShown, 5);
+    EXPECT_EQ(Bodies(MenuMessage::kType), (std::vector<std::vector<std::uint8_t>>{{10, 255}}));
+    timeouts->Update();
+    EXPECT_EQ(NetworkGame::Manager::GetInstance()->m_TimeoutPauseRequested, 1);
+    g_frame += 1600;
+    timeouts->Update();
+    g_frame += 251;
+    timeouts->Update();
+    EXPECT_EQ(g_menuShown, 0);
+    EXPECT_EQ(NetworkGame::Manager::GetInstance()->m_TimeoutPauseRequested, 0);
+    EXPECT_EQ(Bodies(MenuMessage::kType), (std::vector<std::vector<std::uint8_t>>{{10, 255}, {12, 255}}));
+
+    NetworkGame::Manager::Destroy();
+    MenuMessage::ms_OwnId = nullptr;
+    MenuMessage::ms_ServerId = nullptr;
+    NetworkGameHost::Install(nullptr);
+}
