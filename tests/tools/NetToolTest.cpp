@@ -470,9 +470,10 @@ double SoxRms(const std::string& wav)
 
 // The client asks for a time-out with SELECT and later holds the talk button
 // with speech on its headset: both consoles log one time-out sequence (granted,
-// started at 31, the countdown, ended), play resumes, both end with one
-// score; the server grants the turn and plays the client's speech, and the
-// client plays nothing.
+// started at 31, the countdown, ended; the home side takes the time-out menu's
+// offer of one of its own meanwhile), play resumes, both end with one score;
+// the server grants the turn and plays the client's speech, and the client
+// plays nothing.
 TEST(NetworkMatch, ATimeOutAndATalkTravelBetweenTheConsoles)
 {
     testsupport::RelayProcess relay({"--lockstep", "--members", "2"});
@@ -489,6 +490,8 @@ TEST(NetworkMatch, ATimeOutAndATalkTravelBetweenTheConsoles)
             if (i == 0) {
                 for (const char* a : {"--net-slots", "0", "--headset"}) args.push_back(a);
                 args.push_back("-," + dir.Path("server.wav"));
+                args.push_back("--pads");
+                args.push_back(testsupport::SourcePath("tests/fixtures/network/home-offer.pads"));
                 args.push_back("--kicks");
                 args.push_back(testsupport::SourcePath("tests/fixtures/match/kicks.txt"));
             } else {
@@ -510,6 +513,13 @@ TEST(NetworkMatch, ATimeOutAndATalkTravelBetweenTheConsoles)
     // that order, after the kick-off's reset.
     std::vector<std::string>::const_iterator at = s.begin();
     for (const char* line : {"4 1 0 0", "5 1 0 31", "6 1 0 30", "6 1 0 1", "6 1 0 0", "7 1 0 0"}) {
+        at = std::find(at, s.cend(), line);
+        ASSERT_NE(at, s.end()) << line << "\n" << serverLog;
+    }
+    // The home side took the menu's offer of a time-out of its own: it runs
+    // beside the away side's and ends after it.
+    at = std::find(s.cbegin(), s.cend(), "5 1 0 31");
+    for (const char* line : {"4 0 0 0", "5 0 0 31", "7 1 0 0", "7 0 0 0"}) {
         at = std::find(at, s.cend(), line);
         ASSERT_NE(at, s.end()) << line << "\n" << serverLog;
     }
