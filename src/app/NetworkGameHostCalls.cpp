@@ -4,6 +4,7 @@
 #include "Network/NetSituationDisplay.h"
 #include "Network/NetworkFrameClock.h"
 #include "Network/NetworkGameHost.h"
+#include "Network/OnlineTeamManager.h"
 #include "Network/OnlineTimeoutManager.h"
 #include "app/GameManager.h"
 #include "foundation/UnicodeString.h"
@@ -225,6 +226,16 @@ void InstallTimeoutCalls()
     calls.showIndicator = &TimeoutIndicatorShown;
     calls.showAlert = &TimeoutAlertShown;
     OnlineTimeoutManager::SetCalls(calls);
+    // A formation change from another console: the match team's thirds, and
+    // an announced one on the score bar while no menu is open.
+    OnlineTeamManager::Roles roles;
+    roles.refreshThirds = [](int side) { MatchQuery::RefreshTeamThirds(side); };
+    roles.announceFormation = [](int side, int defenders, int midfielders, int attackers) {
+        ScoreBarPanel* bar = Hud::GetScoreBar();
+        if (bar != nullptr && !gInGameMenuOpen)
+            bar->m_Formation.ShowFormation(side, defenders, midfielders, attackers, Hud::AnimManager());
+    };
+    OnlineTeamManager::SetRoles(roles);
 }
 
 }  // namespace

@@ -563,10 +563,12 @@ NetworkGameStartOfFrameTask::NetworkGameStartOfFrameTask(GameManager* match, std
     VoiceControlMessage::ms_Talk = VoiceTalkState{};
     VoiceControlMessage::ms_Talk.Reset();
     const HostConfig& host = GetHostConfig();
+    // The files named on the command line, else the window's own capture
+    // and playback (none without a window).
     if (!host.headsetIn.empty())
         lgAudUseFileDevice(host.headsetIn, host.headsetOut, host.headsetScript);
     else
-        lgAudUseNoDevice();
+        lgAudUseHostDevice();
     VoiceChat::Get().Initialise();
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -611,4 +612,72 @@ TEST_F(OnlineMatchTest, MenuActionsOpenTheTimeOutAndComplaintMenus)
     MenuMessage::ms_OwnId = nullptr;
     MenuMessage::ms_ServerId = nullptr;
     NetworkGameHost::Install(nullptr);
+}
+
+namespace {
+
+// A host's headset: what it has recorded and what it was given to play.
+struct FakeHostHeadset {
+    int opens = 0, closes = 0;
+    bool present = true;
+    std::string recorded, played;
+} g_host;
+const LgAudHostDevice kFakeHost = {
+    [] { return g_host.present && ++g_host.opens > 0; },
+    [] { ++g_host.closes; },
+    [](void* buffer, int length) {
+        if (g_host.recorded.size() < std::size_t(length)) return false;
+        std::memcpy(buffer, g_host.recorded.data(), std::size_t(length));
+        g_host.recorded.erase(0, std::size_t(length));
+        return true;
+    },
+    [](const void* buffer, int length) { g_host.played.append(static_cast<const char*>(buffer), std::size_t(length)); },
+};
+
+}  // namespace
+
+// The window's headset: the voice chat records what the host captured (a
+// read waits for a whole packet's worth), plays to the host, and loses the
+// headset when the window goes.
+TEST(VoiceChatSteps, TheHostsHeadsetRecordsAndPlays)
+{
+    lgAudSetClock(&Blank);
+    g_host = FakeHostHeadset{};
+    lgAudSetHostDevice(nullptr);
+    EXPECT_FALSE(lgAudUseHostDevice());
+    lgAudSetHostDevice(&kFakeHost);
+    ASSERT_TRUE(lgAudUseHostDevice());
+    VoiceChat& chat = VoiceChat::Get();
+    ASSERT_EQ(chat.Initialise(false), 1);
+    const auto step = [&] {
+        ++g_blank;
+        chat.Process();
+    };
+    step();
+    ASSERT_GE(chat.m_Device.load(), 0);
+    EXPECT_EQ(g_host.opens, 1);
+    // Half a packet's worth recorded: silence is read and it stays there.
+    std::string speech;
+    for (int i = 0; i < 640; ++i) speech.push_back(char(i % 2 ? (i / 2) % 64 - 32 : 0));
+    g_host.recorded = speech.substr(0, 320);
+    chat.m_Transmit = 1;
+    step();
+    EXPECT_EQ(g_host.recorded.size(), 320u);
+    g_host.recorded += speech.substr(320) + speech;
+    for (int i = 0; i < 4; ++i) step();
+    EXPECT_LT(g_host.recorded.size(), 640u);
+    EXPECT_GE(chat.m_SendCount, 1);
+    chat.m_Transmit = 0;
+    // Twelve received packets start the playback: the host is given audio.
+    std::uint8_t packet[66];
+    ASSERT_EQ(chat.TakeOutgoingPacket(packet, 66, 1), 66);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(chat.PutIncomingPacket(packet, 66, 1), 66);
+    for (int i = 0; i < 6; ++i) step();
+    EXPECT_FALSE(g_host.played.empty());
+    // The window closes: the headset goes.
+    lgAudSetHostDevice(nullptr);
+    for (int i = 0; i < 3; ++i) step();
+    EXPECT_EQ(chat.m_Device.load(), -1);
+    chat.Shutdown();
+    lgAudUseNoDevice();
 }
