@@ -324,6 +324,13 @@ void OnlineTeamManager::BroadcastPendingSubstitutions()
     }
 }
 
+void OnlineTeamManager::OnPlayerEvent(int side, int category, short player)
+{
+    if ((category != 4 && category != 5) || (side != 0 && side != 1) || !TeamServing()) return;
+    const std::uint8_t data[2] = {std::uint8_t(std::uint16_t(player)), std::uint8_t(std::uint16_t(player) >> 8)};
+    SendOnlineTeamManagerMessage(side, kKindSentOff, 0, data, sizeof data);
+}
+
 const std::vector<OnlineTeamManager::Message>& OnlineTeamManager::GetSentMessages() { return s_TeamSent; }
 void OnlineTeamManager::ClearSentMessages() { s_TeamSent.clear(); }
 

@@ -57,6 +57,9 @@ public:
     // pending changes, kind 2 index 0 (clear), then each pending substitution
     // as kind 2 index 2, or 3 for a marked one, with the pair.
     static void BroadcastPendingSubstitutions();
+    // A player event of the match (side, category, player): the server sends
+    // a sending-off (categories 4 and 5) to the clients as kind 6.
+    static void OnPlayerEvent(int side, int category, short player);
 
     // Formations: kinds 0-7 are 5-3-2, 5-4-1, 3-4-3, 3-5-2, 4-2-4, 4-3-3,
     // 4-4-2 and 4-5-1 (8 none); a sub-formation's code holds its five flags

@@ -294,6 +294,24 @@ TEST_F(NetworkTeamChangeTest, FormationsTravelAsKindAndCodes)
     EXPECT_EQ(OnlineTeamManager::GetFormationKind(1), 0);
     EXPECT_FALSE(OnlineTeamManager::SetFormationKind(1, 8, true));
 
+    // Sendings-off: the server sends a second booking (4) and a red card
+    // (5) as kind 6 with the player; a booking, a client or a side outside
+    // 0-1 sends nothing.
+    OnlineTeamManager::ClearSentMessages();
+    for (int category : {3, 4, 5, 9}) OnlineTeamManager::OnPlayerEvent(1, category, 0x1234);
+    OnlineTeamManager::OnPlayerEvent(2, 5, 7);
+    g_teamServing = false;
+    OnlineTeamManager::OnPlayerEvent(0, 5, 7);
+    const std::vector<OnlineTeamManager::Message>& sent = OnlineTeamManager::GetSentMessages();
+    ASSERT_EQ(sent.size(), 2u);
+    for (const OnlineTeamManager::Message& m : sent) {
+        EXPECT_EQ(m.kind, OnlineTeamManager::kKindSentOff);
+        EXPECT_EQ(m.side, 1);
+        EXPECT_EQ(m.length, 2);
+        EXPECT_EQ(m.data[0] | m.data[1] << 8, 0x1234);
+    }
+    g_teamServing = true;
+
     OnlineTeamManager::Destroy();
     OnlineTeamManager::SetRoles({});
 }
