@@ -25,6 +25,7 @@ struct ScriptEvent {
 struct FileHeadset {
     std::mutex lock;
     bool configured = false;
+    bool host = false;  // the host's device in place of the files
     bool initialised = false;
     std::string input;        // the samples recorded, as bytes
     std::string outputPath;
@@ -47,6 +48,7 @@ struct FileHeadset {
 };
 
 FileHeadset s_Headset;
+const LgAudHostDevice* s_HostDevice = nullptr;
 std::uint64_t (*s_HeadsetClock)() = nullptr;
 
 std::uint64_t HeadsetNow() { return s_HeadsetClock ? s_HeadsetClock() : kvoVBlankCount(); }
@@ -71,6 +73,13 @@ void ApplyScript(FileHeadset& h)
 void AdvancePlayback(FileHeadset& h)
 {
     const std::uint64_t now = HeadsetNow();
+    if (h.host) {
+        if (h.playing && s_HostDevice != nullptr && !h.queue.empty())
+            s_HostDevice->write(h.queue.data(), int(h.queue.size()));
+        h.queue.clear();
+        h.playedTo = now;
+        return;
+    }
     if (!h.playing || h.outputPath.empty()) {
         h.playedTo = now;
         return;
@@ -86,6 +95,14 @@ void AdvancePlayback(FileHeadset& h)
 void FinishRead(FileHeadset& h)
 {
     if (h.pending != 1) return;
+    if (h.host) {
+        // What the host recorded, once a whole read's worth is there;
+        // silence until then (nothing recorded is dropped).
+        const int n = std::max(0, *h.readLength);
+        if (s_HostDevice == nullptr || !s_HostDevice->read(h.readBuffer, n)) std::memset(h.readBuffer, 0, std::size_t(n));
+        h.pending = 0;
+        return;
+    }
     // A blocking read gets all it asked for: the input is streamed at the
     // rate the game reads it, 640 bytes every second blank.
     const std::size_t n = std::size_t(std::max(0, *h.readLength));
@@ -167,6 +184,7 @@ void lgAudUseFileDevice(const std::string& input, const std::string& output, con
 {
     std::lock_guard<std::mutex> guard(s_Headset.lock);
     s_Headset.configured = true;
+    s_Headset.host = false;
     s_Headset.input.clear();
     if (input != "-" && !input.empty() && !lgAudReadWav(input, &s_Headset.input))
         std::fprintf(stderr, "headset: %s is no 8 kHz mono 16-bit WAV; recording silence\n", input.c_str());
@@ -191,6 +209,29 @@ void lgAudUseNoDevice()
 {
     std::lock_guard<std::mutex> guard(s_Headset.lock);
     s_Headset.configured = false;
+    s_Headset.host = false;
+}
+
+void lgAudSetHostDevice(const LgAudHostDevice* device)
+{
+    std::lock_guard<std::mutex> guard(s_Headset.lock);
+    if (device == nullptr && s_Headset.host && s_Headset.open && s_HostDevice != nullptr) s_HostDevice->close();
+    s_HostDevice = device;
+    if (s_Headset.host) {
+        if (device == nullptr) s_Headset.open = s_Headset.recording = s_Headset.playing = false;
+        s_Headset.hint = 1;
+    }
+}
+
+bool lgAudUseHostDevice()
+{
+    std::lock_guard<std::mutex> guard(s_Headset.lock);
+    s_Headset.host = s_HostDevice != nullptr;
+    s_Headset.configured = s_Headset.host;
+    s_Headset.input.clear();
+    s_Headset.outputPath.clear();
+    s_Headset.script.clear();
+    return s_Headset.host;
 }
 
 void lgAudSetClock(std::uint64_t (*clock)()) { s_HeadsetClock = clock; }
@@ -245,9 +286,10 @@ int lgAudEnumerate(int index, LgAudDeviceDesc* desc)
     std::lock_guard<std::mutex> guard(s_Headset.lock);
     ApplyScript(s_Headset);
     if (!s_Headset.initialised || !s_Headset.configured || !s_Headset.plugged || index != 0) return LGAUD_NO_DEVICE;
+    if (s_Headset.host && s_HostDevice == nullptr) return LGAUD_NO_DEVICE;
     if (desc) {
         *desc = LgAudDeviceDesc{};
-        std::snprintf(desc->name, sizeof desc->name, "file headset");
+        std::snprintf(desc->name, sizeof desc->name, s_Headset.host ? "host headset" : "file headset");
         desc->recordingChannels = desc->playbackChannels = 1;
     }
     return LGAUD_SUCCESS;
@@ -260,6 +302,7 @@ int lgAudOpen(int index, const LgAudOpenParam* param, int* handle)
     if (!h.initialised || !h.configured || !h.plugged || index != 0 || !param) return LGAUD_NO_DEVICE;
     const auto good = [](const LgAudFormat& f) { return f.channels == 1 && f.bitsPerSample == 16 && f.sampleRate == 8000; };
     if (!good(param->recording) || !good(param->playback)) return LGAUD_INVALID;
+    if (h.host && (s_HostDevice == nullptr || !s_HostDevice->open())) return LGAUD_NO_DEVICE;
     h.open = true;
     if (handle) *handle = kHandle;
     return LGAUD_SUCCESS;
@@ -272,6 +315,7 @@ int lgAudClose(int handle)
     if (handle != kHandle || !h.open) return LGAUD_INVALID;
     FinishRead(h);
     AdvancePlayback(h);
+    if (h.host && s_HostDevice != nullptr) s_HostDevice->close();
     h.open = h.recording = h.playing = false;
     h.pending = 0;
     return LGAUD_SUCCESS;

@@ -8,6 +8,9 @@
 // "frame plug" (vertical-blank counts) pulls the headset out and puts it
 // back, which the enumeration's change hint reports.
 //
+// The other back end is the host's own sound (the window's capture and
+// playback devices), which the window registers while it is open.
+//
 // Every call runs on the caller's thread; the device keeps its own lock.
 #pragma once
 
@@ -59,6 +62,19 @@ int lgAudWait(int handle, int blocking);
 // for none, script file or "". Without it no headset is present.
 void lgAudUseFileDevice(const std::string& input, const std::string& output, const std::string& script);
 void lgAudUseNoDevice();
+// The host's headset: 8 kHz mono 16-bit capture and playback. open false
+// when the host has none; read takes length bytes when that many were
+// recorded (false otherwise: nothing taken); write queues what is played.
+struct LgAudHostDevice {
+    bool (*open)();
+    void (*close)();
+    bool (*read)(void* buffer, int length);
+    void (*write)(const void* buffer, int length);
+};
+// The window sets its device while it is open (null: none); the host
+// device is the headset (before lgAudInit) when one is set.
+void lgAudSetHostDevice(const LgAudHostDevice* device);
+bool lgAudUseHostDevice();
 // The device's vertical-blank clock (the kernel's count unless a test sets
 // its own) and the playback level the device was last set to.
 void lgAudSetClock(std::uint64_t (*clock)());

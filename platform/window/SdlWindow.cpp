@@ -4,8 +4,13 @@
 #include "platform/iop/sound/SoundOutput.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/pad/PadHost.h"
+#include "platform/usb/UsbAudio.h"
 
 #include <SDL.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -40,6 +45,90 @@ void OpenAudio() {
     SDL_PauseAudioDevice(s_Audio, 0);
 }
 
+// The headset: the host's default capture and playback devices at 8 kHz
+// mono 16-bit, each with its ring of bytes between SDL's audio thread and
+// the voice thread.
+struct HeadsetRings {
+    std::mutex lock;
+    std::string recorded;
+    std::string played;
+};
+HeadsetRings s_Rings;
+SDL_AudioDeviceID s_Capture = 0;
+SDL_AudioDeviceID s_Playback = 0;
+// At most half a second waits in either ring; older bytes go.
+constexpr std::size_t kRingBytes = 8000;
+
+void TrimRing(std::string& ring) {
+    if (ring.size() > kRingBytes) ring.erase(0, (ring.size() - kRingBytes) & ~std::size_t(1));
+}
+
+void HeadsetRecorded(void*, Uint8* stream, int len) {
+    std::lock_guard<std::mutex> guard(s_Rings.lock);
+    s_Rings.recorded.append(reinterpret_cast<const char*>(stream), static_cast<std::size_t>(len));
+    TrimRing(s_Rings.recorded);
+}
+
+void HeadsetPlayed(void*, Uint8* stream, int len) {
+    std::lock_guard<std::mutex> guard(s_Rings.lock);
+    const std::size_t want = static_cast<std::size_t>(len);
+    const std::size_t take = std::min(want, s_Rings.played.size());
+    SDL_memcpy(stream, s_Rings.played.data(), take);
+    SDL_memset(stream + take, 0, want - take);
+    s_Rings.played.erase(0, take);
+}
+
+SDL_AudioDeviceID OpenHeadsetDevice(int capture) {
+    SDL_AudioSpec want{};
+    want.freq = 8000;
+    want.format = AUDIO_S16LSB;
+    want.channels = 1;
+    want.samples = 160;
+    want.callback = capture ? &HeadsetRecorded : &HeadsetPlayed;
+    return SDL_OpenAudioDevice(nullptr, capture, &want, nullptr, 0);
+}
+
+void CloseHeadset() {
+    if (s_Capture != 0) SDL_CloseAudioDevice(s_Capture);
+    if (s_Playback != 0) SDL_CloseAudioDevice(s_Playback);
+    s_Capture = s_Playback = 0;
+    std::lock_guard<std::mutex> guard(s_Rings.lock);
+    s_Rings.recorded.clear();
+    s_Rings.played.clear();
+}
+
+bool OpenHeadset() {
+    CloseHeadset();
+    s_Capture = OpenHeadsetDevice(1);
+    s_Playback = OpenHeadsetDevice(0);
+    if (s_Capture == 0 || s_Playback == 0) {
+        kvoPrintf("HostWindow: no headset (%s)\n", SDL_GetError());
+        CloseHeadset();
+        return false;
+    }
+    kvoPrintf("HostWindow: headset on the host's capture and playback\n");
+    SDL_PauseAudioDevice(s_Capture, 0);
+    SDL_PauseAudioDevice(s_Playback, 0);
+    return true;
+}
+
+bool ReadHeadset(void* buffer, int length) {
+    std::lock_guard<std::mutex> guard(s_Rings.lock);
+    const std::size_t want = static_cast<std::size_t>(length);
+    if (s_Rings.recorded.size() < want) return false;
+    SDL_memcpy(buffer, s_Rings.recorded.data(), want);
+    s_Rings.recorded.erase(0, want);
+    return true;
+}
+
+void WriteHeadset(const void* buffer, int length) {
+    std::lock_guard<std::mutex> guard(s_Rings.lock);
+    s_Rings.played.append(static_cast<const char*>(buffer), static_cast<std::size_t>(length));
+    TrimRing(s_Rings.played);
+}
+
+const LgAudHostDevice kSdlHeadset = {&OpenHeadset, &CloseHeadset, &ReadHeadset, &WriteHeadset};
+
 class SdlBackend final : public HostWindowBackend {
 public:
     bool Open(int width, int height) override {
@@ -59,11 +148,14 @@ public:
         s_Renderer = SDL_CreateRenderer(s_Window, -1, 0);
         if (s_Renderer == nullptr) kvoPrintf("HostWindow: no renderer (%s)\n", SDL_GetError());
         OpenAudio();
+        if (SDL_WasInit(SDL_INIT_AUDIO) != 0) lgAudSetHostDevice(&kSdlHeadset);
         return true;
     }
 
     void Close() override {
         if (s_Window == nullptr) return;
+        lgAudSetHostDevice(nullptr);
+        CloseHeadset();
         if (s_Audio != 0) {
             kvoSoundOutputAttachDevice(false);
             SDL_CloseAudioDevice(s_Audio);

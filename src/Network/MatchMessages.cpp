@@ -1,4 +1,5 @@
 #include "Network/MatchMessages.h"
+#include "Network/MenuMessage.h"
 
 #include "Network/BitStream.h"
 #include "Network/ControllerServer.h"
@@ -59,6 +60,7 @@ void InstallMatchMessages(NetMessageManager& manager)
     InstallMessagePool<SetPieceTakerMessage>(manager);
     InstallMessagePool<SetPieceDirectionMessage>(manager);
     InstallMessagePool<CutsceneMessage>(manager);
+    MenuMessage::InstallAndRegister(manager);
     InstallOnlineMatchMessages(manager);
     InstallMessagePool<SoundMessage>(manager)->Reset();
     InstallMessagePool<StateChangeMessage>(manager);

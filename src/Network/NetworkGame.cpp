@@ -1,7 +1,11 @@
 #include "Network/NetworkGame.h"
 #include "Network/CutsceneSync.h"
 #include "Network/MatchMessages.h"
+#include "Network/MenuMessage.h"
+#include "Network/NetMessageManager.h"
+#include "Network/NetMigrationServer.h"
 #include "Network/NetSituationDisplay.h"
+#include "Network/Network.h"
 
 #include "Network/ControllerServer.h"
 #include "Network/NetworkPadDevices.h"
@@ -58,6 +62,15 @@ void SendMenuMessage(int action, int value)
     s_MenuAction = action;
     s_MenuValue = value;
     ++s_MenuMessages;
+    MenuMessage* message = MenuMessage::Registered();
+    if (message == nullptr) return;
+    message->m_Action = action;
+    message->m_Value = value;
+    NetMessageManager::GetInstance()->QueueCopy(message);
+    if (gpNetwork != nullptr && gpNetwork->GetMigration() != nullptr)
+        message->m_Sender = gpNetwork->GetMigration()->GetOwnId();
+    message->m_Local = true;
+    message->PerformMessageAction(action);
 }
 
 void GetLastMenuMessage(int* action, int* value, int* count)

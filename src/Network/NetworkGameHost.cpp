@@ -23,5 +23,7 @@ void ShowConnectionQualityIcon(int value)
     s_Calls.Call(&Calls::showConnectionQualityIcon, value);
 }
 int GetConnectionQualityIcon() { return s_QualityIcon; }
+int InGameMenuType() { return s_Calls.Ask(&Calls::inGameMenuType, 0); }
+void OpenInGameMenu(int type) { s_Calls.Call(&Calls::openInGameMenu, type); }
 
 }  // namespace NetworkGameHost

@@ -23,6 +23,10 @@ struct Calls {
     int (*isMatchPaused)();
     // The match display's connection-quality icon: -1 none, 0 poor, 1 bad.
     void (*showConnectionQualityIcon)(int value);
+    // The type of the in-game menu on show (0 none); opens the in-game menu
+    // of that type on show (built first), entered as a pause would.
+    int (*inGameMenuType)();
+    void (*openInGameMenu)(int type);
 };
 
 // nullptr removes the installed calls.
@@ -38,5 +42,7 @@ bool IsMatchPaused();
 // the match display when one is installed.
 void ShowConnectionQualityIcon(int value);
 int GetConnectionQualityIcon();
+int InGameMenuType();
+void OpenInGameMenu(int type);
 
 }  // namespace NetworkGameHost

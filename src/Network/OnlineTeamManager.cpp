@@ -6,6 +6,8 @@
 #include "Network/Network.h"
 #include "Network/NetworkGame.h"
 #include "Network/OnlineMatchMessages.h"
+#include "gamedata/FormationCatalogue.h"
+#include "gamedata/FormationSettings.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/MatchManager.h"
 
@@ -110,6 +112,8 @@ void OnlineTeamManager::Reset(int localSide)
 {
     m_SetUp = 1;
     m_SnapStrategy = -1;
+    m_SnapFormationKind = kNoFormation;
+    std::fill(std::begin(m_SnapSubFormations), std::end(m_SnapSubFormations), std::uint16_t(0));
     std::fill(std::begin(m_SnapTakers), std::end(m_SnapTakers), short(0));
     m_Side = localSide == 0 ? 0 : 1;
 }
@@ -118,6 +122,8 @@ void OnlineTeamManager::TakeSnapshot()
 {
     TeamManager& team = gMatchManager.GetTeamManager(m_Side);
     GetSetPieceTakers(m_Side, m_SnapTakers);
+    m_SnapFormationKind = GetFormationKind(m_Side);
+    GetSubFormationCodes(m_Side, m_SnapSubFormations);
     m_SnapStrategy = team.GetStrategy();
     m_SnapSubstitutions[0] = {};
     std::fill(std::begin(m_SnapSubstitutions), std::end(m_SnapSubstitutions), Pair{});
@@ -129,6 +135,18 @@ void OnlineTeamManager::SendChanges()
 {
     TeamManager& team = gMatchManager.GetTeamManager(m_Side);
     const bool serving = TeamServing();
+    // The formation and its three sub-formations, one message.
+    const int kind = GetFormationKind(m_Side);
+    std::uint16_t codes[3];
+    GetSubFormationCodes(m_Side, codes);
+    if (m_SnapFormationKind != kNoFormation && kind != kNoFormation &&
+        (kind != m_SnapFormationKind || !std::equal(codes, codes + 3, m_SnapSubFormations))) {
+        std::uint8_t data[6];
+        for (int i = 0; i < 3; ++i) data[2 * i] = std::uint8_t(codes[i]), data[2 * i + 1] = std::uint8_t(codes[i] >> 8);
+        SendOnlineTeamManagerMessage(m_Side, kKindFormation, kind, data, sizeof data);
+        if (!serving && SetFormationKind(m_Side, m_SnapFormationKind, false))
+            for (int third = 0; third < 3; ++third) SetSubFormationCode(m_Side, third, m_SnapSubFormations[third]);
+    }
     if (m_SnapStrategy >= 0 && team.GetStrategy() != m_SnapStrategy) {
         SendOnlineTeamManagerMessage(m_Side, kKindStrategy, team.GetStrategy(), nullptr, 0);
         if (!serving) team.SetStrategy(m_SnapStrategy);
@@ -251,6 +269,18 @@ void OnlineTeamManager::ApplyMessage(std::uint8_t header, const std::uint8_t* da
         team.SetStrategy(index);
         echo(nullptr, 0);
         break;
+    case kKindFormation: {
+        if (serving && !pause) return;
+        bool set = SetFormationKind(side, index, false);
+        for (int third = 0; third < 3 && set; ++third) set = SetSubFormationCode(side, third, std::uint16_t(GetId(data + 2 * third)));
+        if (!set) return;
+        echo(data, 6);
+        break;
+    }
+    case kKindFormationAnnounced:
+        if (!SetFormationKind(side, index, true)) return;
+        echo(nullptr, 0);
+        break;
     case kKindSentOff:
         // The server decides who is sent off.
         if (serving) return;
@@ -294,6 +324,13 @@ void OnlineTeamManager::BroadcastPendingSubstitutions()
     }
 }
 
+void OnlineTeamManager::OnPlayerEvent(int side, int category, short player)
+{
+    if ((category != 4 && category != 5) || (side != 0 && side != 1) || !TeamServing()) return;
+    const std::uint8_t data[2] = {std::uint8_t(std::uint16_t(player)), std::uint8_t(std::uint16_t(player) >> 8)};
+    SendOnlineTeamManagerMessage(side, kKindSentOff, 0, data, sizeof data);
+}
+
 const std::vector<OnlineTeamManager::Message>& OnlineTeamManager::GetSentMessages() { return s_TeamSent; }
 void OnlineTeamManager::ClearSentMessages() { s_TeamSent.clear(); }
 
@@ -310,4 +347,76 @@ void SendOnlineTeamManagerMessage(int side, int kind, int index, const void* dat
     s_TeamSent.push_back(message);
     if (TeamServing() && NetMessageManager::GetInstance()) NetworkGame::Log("NETTEAM", "%d %d %d", side, kind, index);
     OnlineTeamManagerMessage::Send(side, kind, index, static_cast<const std::uint8_t*>(data), message.length);
+}
+
+// ---------------------------------------------------------------- formations
+
+namespace {
+constexpr std::int8_t kKindNumbers[OnlineTeamManager::kNoFormation][3] = {{5, 3, 2}, {5, 4, 1}, {3, 4, 3}, {3, 5, 2},
+                                                                         {4, 2, 4}, {4, 3, 3}, {4, 4, 2}, {4, 5, 1}};
+}  // namespace
+
+int OnlineTeamManager::FormationKindOf(int defenders, int midfielders)
+{
+    if (defenders == 3) return midfielders == 5 ? 3 : 2;
+    if (defenders == 5) return midfielders == 3 ? 0 : 1;
+    switch (midfielders) {
+    case 2: return 4;
+    case 4: return 6;
+    case 5: return 7;
+    default: return 5;
+    }
+}
+
+std::uint16_t OnlineTeamManager::EncodeSubFormation(const std::uint8_t* flags)
+{
+    std::uint16_t code = 0;
+    for (int i = 0; i < SubFormation::kFlags; ++i) code = std::uint16_t(code | (flags[i] & 3) << (8 - 2 * i));
+    return code;
+}
+
+void OnlineTeamManager::DecodeSubFormation(std::uint16_t code, std::uint8_t* flags)
+{
+    for (int i = 0; i < SubFormation::kFlags; ++i) {
+        const int value = code >> (8 - 2 * i) & 3;
+        flags[i] = value == 3 ? SubFormation::kNoPlayer : std::uint8_t(value);
+    }
+}
+
+int OnlineTeamManager::GetFormationKind(int side)
+{
+    const Formation* formation = gMatchManager.GetTeamManager(side & 1).GetFormation().GetFormation();
+    return formation != nullptr ? FormationKindOf(formation->m_Defenders, formation->m_Midfielders) : kNoFormation;
+}
+
+void OnlineTeamManager::GetSubFormationCodes(int side, std::uint16_t* codes)
+{
+    const FormationSettings& settings = gMatchManager.GetTeamManager(side & 1).GetFormation();
+    static const std::uint8_t kNone[SubFormation::kFlags] = {255, 255, 255, 255, 255};
+    for (int third = 0; third < 3; ++third) {
+        const SubFormation* sub = settings.GetSubFormation(third);
+        codes[third] = EncodeSubFormation(sub != nullptr ? sub->m_Flags : kNone);
+    }
+}
+
+bool OnlineTeamManager::SetFormationKind(int side, int kind, bool announce)
+{
+    if (kind < 0 || kind >= kNoFormation) return false;
+    const std::int8_t* numbers = kKindNumbers[kind];
+    const Formation* formation = gFormationCatalogue.FindFormation(numbers[0], numbers[1], numbers[2]);
+    if (formation == nullptr) return false;
+    gMatchManager.GetTeamManager(side & 1).GetFormation().SetFormation(formation);
+    if (announce && s_TeamRoles.announceFormation) s_TeamRoles.announceFormation(side & 1, numbers[0], numbers[1], numbers[2]);
+    if (s_TeamRoles.refreshThirds) s_TeamRoles.refreshThirds(side & 1);
+    return true;
+}
+
+bool OnlineTeamManager::SetSubFormationCode(int side, int third, std::uint16_t code)
+{
+    if (third < 0 || third >= 3) return false;
+    std::uint8_t flags[SubFormation::kFlags];
+    DecodeSubFormation(code, flags);
+    const SubFormation* sub = gFormationCatalogue.FindSubFormation(third, flags);
+    if (sub == nullptr) return false;
+    return gMatchManager.GetTeamManager(side & 1).GetFormation().SetSubFormation(sub, third);
 }

@@ -57,6 +57,25 @@ public:
     // pending changes, kind 2 index 0 (clear), then each pending substitution
     // as kind 2 index 2, or 3 for a marked one, with the pair.
     static void BroadcastPendingSubstitutions();
+    // A player event of the match (side, category, player): the server sends
+    // a sending-off (categories 4 and 5) to the clients as kind 6.
+    static void OnPlayerEvent(int side, int category, short player);
+
+    // Formations: kinds 0-7 are 5-3-2, 5-4-1, 3-4-3, 3-5-2, 4-2-4, 4-3-3,
+    // 4-4-2 and 4-5-1 (8 none); a sub-formation's code holds its five flags
+    // two bits each, the first in bits 8-9 (3 for no player).
+    static constexpr int kNoFormation = 8;
+    static int FormationKindOf(int defenders, int midfielders);
+    static std::uint16_t EncodeSubFormation(const std::uint8_t* flags);
+    static void DecodeSubFormation(std::uint16_t code, std::uint8_t* flags);
+    // The side's formation kind and its three sub-formations' codes now.
+    static int GetFormationKind(int side);
+    static void GetSubFormationCodes(int side, std::uint16_t* codes);
+    // True when the catalogue has the kind's formation (the side's team and
+    // its match team take it; announced, the match display shows it) or the
+    // third's sub-formation of the code.
+    static bool SetFormationKind(int side, int kind, bool announce);
+    static bool SetSubFormationCode(int side, int third, std::uint16_t code);
 
     // The messages sent since the last ClearSentMessages (the newest 64):
     // the header (side, kind, index) and up to 16 bytes of data. A pair of
@@ -81,12 +100,18 @@ public:
         bool (*pauseRequested)() = nullptr;
         int (*sideOfClient)(int clientId) = nullptr;
         int (*serverId)() = nullptr;
+        // The match display's new formation of a side; its match team's
+        // thirds after a formation change.
+        void (*announceFormation)(int side, int defenders, int midfielders, int attackers) = nullptr;
+        void (*refreshThirds)(int side) = nullptr;
     };
     static void SetRoles(const Roles& roles);
 
     int m_Side = 0;
     int m_SetUp = 0;
     int m_SnapStrategy = -1;
+    int m_SnapFormationKind = kNoFormation;
+    std::uint16_t m_SnapSubFormations[3] = {};
     short m_SnapTakers[kTacticValues] = {};
     struct Pair {
         short first = 0;

@@ -521,6 +521,7 @@ void OnlineTimeoutManager::ShowAlert()
         alert += m_Running[side] ? std::to_string(m_Countdown[side]) : text(806);
         if (side == 0) alert += "  ";
     }
+    if (alert != m_Alert && s_TimeoutCalls.showAlert) s_TimeoutCalls.showAlert(alert);
     m_Alert = alert;
 }
 

@@ -66,6 +66,8 @@ public:
         int (*substitutionsLeft)(int side) = nullptr;
         // Each change of a side's indicator (requested and confirmed values).
         void (*showIndicator)(int side, int requested, int confirmed) = nullptr;
+        // The alert overlay's text while a time-out menu shows (each change).
+        void (*showAlert)(const std::string& text) = nullptr;
     };
     static void SetCalls(const Calls& calls);
 

@@ -4,9 +4,19 @@
 #include "Network/NetSituationDisplay.h"
 #include "Network/NetworkFrameClock.h"
 #include "Network/NetworkGameHost.h"
+#include "Network/OnlineTeamManager.h"
+#include "Network/OnlineTimeoutManager.h"
 #include "app/GameManager.h"
 #include "foundation/UnicodeString.h"
 #include "frontend/InGameMenuState.h"
+#include "frontend/OnlineKobAlertString.h"
+#include "foundation/TextSystem.h"
+#include "gamedata/MatchAdmin.h"
+#include "gamedata/MatchManager.h"
+#include "gamedata/StaticTeamData.h"
+#include "presentation/hud/InfoPanel.h"
+#include "sound/SoundInterface.h"
+#include "app/Task.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/NetworkMatchLink.h"
 #include "match/AiManager.h"
@@ -16,6 +26,7 @@
 
 #include <cstdio>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -58,10 +69,27 @@ void NetworkHostQualityIcon(int value)
     if (GameManager* process = GameManager::Current()) process->GetLog().Write("NETQUALITY", "%d", value);
 }
 
+int NetworkHostMenuType() { return gInGameMenuOpen ? InGameMenuState::Instance().GetType() : 0; }
+
+// A menu the network game opens on every console (a time-out's, a
+// complaint's) opens as a pause would, without stopping play.
+void NetworkHostOpenMenu(int type)
+{
+    GameManager* process = GameManager::Current();
+    if (process == nullptr) return;
+    // The menu answers the pad of this console's first lead slot.
+    const int slot = NetworkGame::ControllerServer::GetFirstLocalLeadSlot();
+    const int port = slot >= 0 ? NetworkGame::ControllerServer::GetLocalPadPort(slot) : -1;
+    if (port >= 0) gPauseController = std::uint8_t(port);
+    InGameMenuState::Instance().SetMenu(type);
+    process->EnterInGameMenu();
+}
+
 const NetworkGameHost::Calls kNetworkHostCalls = {&NetworkHostMenuOpen,    &NetworkHostLeaveMenu,
                                                   &NetworkHostShowMenu,    &NetworkHostShowMessage,
                                                   &NetworkHostRescanPads,  &NetworkHostMatchPaused,
-                                                  &NetworkHostQualityIcon};
+                                                  &NetworkHostQualityIcon, &NetworkHostMenuType,
+                                                  &NetworkHostOpenMenu};
 
 // What the match's panels and score bar ask of the network game.
 class MatchHudNetwork : public HudNetwork {
@@ -108,10 +136,113 @@ public:
 
 MatchHudNetwork s_MatchHudNetwork;
 
+// ----------------------------------------------------- the time-outs' calls
+
+bool TimeoutMenuOpen() { return gInGameMenuOpen != 0; }
+
+int TimeoutMenuShown()
+{
+    const int type = InGameMenuState::Instance().GetType();
+    return type == InGameMenuState::kTimeout || type == InGameMenuState::kTimeoutPause ? type : 0;
+}
+
+bool TimeoutReplayRunning()
+{
+    const GameManager* process = GameManager::Current();
+    return process != nullptr && process->GetState() == GAMESTATE_INSTANT_REPLAY;
+}
+
+int TimeoutClockMinute()
+{
+    int minutes = 0, seconds = 0;
+    MatchQuery::GetClockMinutesSeconds(minutes, seconds);
+    return minutes;
+}
+
+int TimeoutMatchPeriod() { return gMatchAdmin.m_Period; }
+
+int TimeoutShownMinute()
+{
+    int minutes = 0, seconds = 0, up = 0;
+    NetSituationDisplay::UnpackNetworkMatchTime(NetSituationDisplay::Get().m_Record.m_Clock, &minutes, &seconds, &up);
+    return minutes;
+}
+
+std::string AsciiOf(const UnicodeString& text)
+{
+    std::vector<char> ascii(static_cast<std::size_t>(text.GetLength()) + 1);
+    text.GetAsciiString(ascii.data());
+    return ascii.data();
+}
+
+const char* TimeoutTeamName(int side)
+{
+    static std::string s_Names[2];
+    const StaticTeamData* team = gMatchManager.GetTeamManager(side & 1).GetTeamData();
+    if (team == nullptr) return side == 0 ? "HOME" : "AWAY";
+    UnicodeString name;
+    name.BuildFromUnicodeString(team->m_FullName);
+    s_Names[side & 1] = AsciiOf(name);
+    return s_Names[side & 1].c_str();
+}
+
+std::string TimeoutGameText(int id) { return AsciiOf(GetText(TextID(id))); }
+
+void TimeoutMusicMessage(int code)
+{
+    if (Sound::Interface* sound = Sound::Interface::Instance()) sound->PostMusicMessage(code);
+}
+
+// The score bar's time-out row: what is asked for, until it is granted or
+// withdrawn.
+void TimeoutIndicatorShown(int side, int requested, int confirmed)
+{
+    ScoreBarPanel* bar = Hud::GetScoreBar();
+    if (bar == nullptr) return;
+    bar->m_TimeOut.SetRequested(side, requested);
+    bar->m_TimeOut.SetConfirmed(side, confirmed);
+    bar->m_TimeOut.Show(side, requested, Hud::AnimManager());
+}
+
+void TimeoutAlertShown(const std::string& text)
+{
+    UnicodeString line;
+    line.BuildFromAsciiString(text.c_str());
+    OnlineKobAlertString::ShowInGameTimeOutText(line);
+}
+
+void InstallTimeoutCalls()
+{
+    OnlineTimeoutManager::Calls calls;
+    calls.menuOpen = &TimeoutMenuOpen;
+    calls.timeoutMenuShown = &TimeoutMenuShown;
+    calls.replayRunning = &TimeoutReplayRunning;
+    calls.clockMinute = &TimeoutClockMinute;
+    calls.matchPeriod = &TimeoutMatchPeriod;
+    calls.shownMinute = &TimeoutShownMinute;
+    calls.teamName = &TimeoutTeamName;
+    calls.gameText = &TimeoutGameText;
+    calls.postMusicMessage = &TimeoutMusicMessage;
+    calls.showIndicator = &TimeoutIndicatorShown;
+    calls.showAlert = &TimeoutAlertShown;
+    OnlineTimeoutManager::SetCalls(calls);
+    // A formation change from another console: the match team's thirds, and
+    // an announced one on the score bar while no menu is open.
+    OnlineTeamManager::Roles roles;
+    roles.refreshThirds = [](int side) { MatchQuery::RefreshTeamThirds(side); };
+    roles.announceFormation = [](int side, int defenders, int midfielders, int attackers) {
+        ScoreBarPanel* bar = Hud::GetScoreBar();
+        if (bar != nullptr && !gInGameMenuOpen)
+            bar->m_Formation.ShowFormation(side, defenders, midfielders, attackers, Hud::AnimManager());
+    };
+    OnlineTeamManager::SetRoles(roles);
+}
+
 }  // namespace
 
 void InstallNetworkGameHost()
 {
     NetworkGameHost::Install(&kNetworkHostCalls);
     SetHudNetwork(&s_MatchHudNetwork);
+    InstallTimeoutCalls();
 }

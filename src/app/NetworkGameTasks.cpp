@@ -10,6 +10,7 @@
 #include "Network/NetSituationDisplay.h"
 #include "Network/NetworkGameHost.h"
 #include "Network/OnlineMatchMessages.h"
+#include "Network/OnlineTeamManager.h"
 #include "Network/OnlineTimeoutManager.h"
 #include "Network/PoseCompression.h"
 #include "Network/VoiceChat.h"
@@ -40,6 +41,10 @@
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
+#include "match/AiIncident.h"
+#include "foundation/EventManager.h"
+#include "foundation/HandlerList.h"
+#include "foundation/StorableHandlerMaker.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiManager.h"
 #include "match/AiPlayer.h"
@@ -474,6 +479,24 @@ void LogRefusedRecord(int slot, int sender)
 }
 
 // A client's log hears of goals from the serving console's figures.
+// A sending-off judged by the serving console's match goes to the clients'
+// team managers.
+void OnIncidentForTeams(const void* record)
+{
+    const auto* report = static_cast<const IncidentReport*>(record);
+    if (report != nullptr) OnlineTeamManager::OnPlayerEvent(report->teamIndex, report->decision, report->playerId);
+}
+
+void SubscribeTeamIncidents(bool remove)
+{
+    StorableHandler handler;
+    StorableHandlerMaker::ConstructFunctionHandler(handler, &OnIncidentForTeams);
+    if (remove)
+        HandlerList::Remove(gEventManager.m_IncidentEvents, handler);
+    else
+        HandlerList::Add(gEventManager.m_IncidentEvents, handler);
+}
+
 void LogReceivedGoal(int side, int home, int away)
 {
     if (GameManager* match = GameManager::Current())
@@ -559,14 +582,17 @@ NetworkGameStartOfFrameTask::NetworkGameStartOfFrameTask(GameManager* match, std
     SnapshotBuffer::Create();
     NetworkGame::Manager::Create();
     OnlineTimeoutManager::Create();
+    SubscribeTeamIncidents(false);
     s_TimeoutPaused = false;
     VoiceControlMessage::ms_Talk = VoiceTalkState{};
     VoiceControlMessage::ms_Talk.Reset();
     const HostConfig& host = GetHostConfig();
+    // The files named on the command line, else the window's own capture
+    // and playback (none without a window).
     if (!host.headsetIn.empty())
         lgAudUseFileDevice(host.headsetIn, host.headsetOut, host.headsetScript);
     else
-        lgAudUseNoDevice();
+        lgAudUseHostDevice();
     VoiceChat::Get().Initialise();
 }
 
@@ -584,6 +610,7 @@ NetworkGameStartOfFrameTask::~NetworkGameStartOfFrameTask()
     VoiceChat::Get().Shutdown();
     VoiceControlMessage::ms_Talk.Reset();
     if (OnlineTimeoutManager* timeouts = OnlineTimeoutManager::Instance()) timeouts->ClearAll();
+    SubscribeTeamIncidents(true);
     OnlineTimeoutManager::Destroy();
     NetworkGame::Manager::Destroy();
     SnapshotBuffer::Destroy();

@@ -167,6 +167,7 @@ int OnlineKobAlertString::QueuedCount() const {
 
 UnicodeString OnlineKobAlertString::TextOf(int secondsLeft) const {
     if (m_Type <= kNone || m_Type > kTimeOut) return UnicodeString();
+    if (m_Type == kTimeOut && m_TimeOutText.GetLength() > 0) return m_TimeOutText;
     UnicodeString text = GetText(kTypeText[m_Type]);
     switch (m_Type) {
     case kIncomingChallenge:
@@ -204,6 +205,7 @@ void OnlineKobAlertString::ShowAlertString() {
 
 void OnlineKobAlertString::ShowTimeOut(int seconds) {
     m_Type = kTimeOut;
+    m_TimeOutText = UnicodeString();
     m_Limit = static_cast<std::uint8_t>(seconds < 0 ? 0 : seconds > 255 ? 255 : seconds);
     m_Name = UnicodeString();
     ShowAlertString();
@@ -354,4 +356,12 @@ void OnlineKobAlertString::InGameFrame() {
     if (s_InGameAlertFrame != 0) return;
     auto* overlay = dynamic_cast<OnlineKobAlertString*>(Menu::mGeneralSymbols.FindLabelled(kOverlayLabel));
     if (overlay != nullptr && overlay->IsShowing()) overlay->Update();
+}
+
+void OnlineKobAlertString::ShowInGameTimeOutText(const UnicodeString& text) {
+    auto* overlay = dynamic_cast<OnlineKobAlertString*>(Menu::mGeneralSymbols.FindLabelled(kOverlayLabel));
+    if (overlay == nullptr || !overlay->IsShowing() || overlay->m_Type != kTimeOut) return;
+    overlay->m_TimeOutText = text;
+    overlay->SetString(overlay->TextOf(overlay->m_Limit));
+    overlay->Setup();
 }

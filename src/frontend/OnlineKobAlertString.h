@@ -86,6 +86,9 @@ public:
     // second (call InGameFrame each frame). RemoveOnlineAlert takes it down.
     static void ShowInGameTimeOut(int secondsLeft);
     static void InGameFrame();
+    // The time-out manager's line (its title and both sides' seconds left)
+    // in place of the type's own text while the time-out's alert shows.
+    static void ShowInGameTimeOutText(const UnicodeString& text);
 
     std::int32_t m_Shown = 0;
     KvoCdClock m_ShownAt{};
@@ -96,6 +99,8 @@ public:
     std::int32_t m_BoxShown = 0;
     // The other player's user id (the event's Code) of the alert on show.
     std::int64_t m_UserId = -1;
+    // A time-out's text given by the network game (empty: the type's own).
+    UnicodeString m_TimeOutText;
 
     int QueuedCount() const;
 

@@ -4,7 +4,9 @@
 #include "Network/ControllerServer.h"
 #include "Network/NetworkGame.h"
 #include "Network/NetworkPadDevices.h"
+#include "Network/OnlineMatchMessages.h"
 #include "Network/OnlineTeamManager.h"
+#include "gamedata/FormationCatalogue.h"
 #include "gamedata/records/PlayerMatchStats.h"
 #include "foundation/Controller.h"
 #include "gamedata/NetworkMatchLink.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -206,3 +209,109 @@ TEST_F(NetworkTeamChangeTest, TheServerSendsTheSwapForADismissedKeeper)
 }
 
 }  // namespace
+
+namespace {
+
+// The default sub-formations' codes of a formation kind, as a client sends
+// them with kind 3.
+std::vector<std::uint8_t> FormationBody(int kind)
+{
+    static const int kNumbers[8][3] = {{5, 3, 2}, {5, 4, 1}, {3, 4, 3}, {3, 5, 2}, {4, 2, 4}, {4, 3, 3}, {4, 4, 2}, {4, 5, 1}};
+    std::vector<std::uint8_t> body;
+    for (int third = 0; third < 3; ++third) {
+        const SubFormation* sub = gFormationCatalogue.FindDefaultSubFormation(third, kNumbers[kind][third]);
+        const std::uint16_t code = sub ? OnlineTeamManager::EncodeSubFormation(sub->m_Flags) : 0x3FF;
+        body.push_back(std::uint8_t(code));
+        body.push_back(std::uint8_t(code >> 8));
+    }
+    return body;
+}
+
+bool g_teamServing = true;
+bool g_teamPause = true;
+
+}  // namespace
+
+// Formations between the consoles: the kinds of the numbers, the codes of
+// the flags, a client's change taken back until the server echoes it, and
+// the server applying a client's formation only in a time-out pause, for
+// the sender's side.
+TEST_F(NetworkTeamChangeTest, FormationsTravelAsKindAndCodes)
+{
+    struct Kind {
+        int defenders, midfielders, kind;
+    };
+    for (const Kind& k : std::vector<Kind>{{5, 3, 0}, {5, 4, 1}, {3, 4, 2}, {3, 5, 3}, {4, 2, 4}, {4, 3, 5},
+                                           {4, 4, 6}, {4, 5, 7}, {4, 1, 5}, {2, 4, 6}})
+        EXPECT_EQ(OnlineTeamManager::FormationKindOf(k.defenders, k.midfielders), k.kind) << k.defenders << k.midfielders;
+    const std::uint8_t flags[5] = {0, 1, 2, 1, 255};
+    EXPECT_EQ(OnlineTeamManager::EncodeSubFormation(flags), 0b0001100111);
+    std::uint8_t back[5];
+    OnlineTeamManager::DecodeSubFormation(0b0001100111, back);
+    EXPECT_TRUE(std::equal(back, back + 5, flags));
+
+    StartMatch(false);
+    OnlineTeamManager::Roles roles;
+    roles.serving = [] { return g_teamServing; };
+    roles.pauseRequested = [] { return g_teamPause; };
+    roles.sideOfClient = [](int id) { return id == 2 ? 1 : -1; };
+    roles.serverId = [] { return 1; };
+    OnlineTeamManager::SetRoles(roles);
+    OnlineTeamManager* teams = OnlineTeamManager::Create();
+    ASSERT_EQ(OnlineTeamManager::GetFormationKind(1), 6);
+    std::uint16_t before[3];
+    OnlineTeamManager::GetSubFormationCodes(1, before);
+
+    // A client (away) changes to 4-3-3 in its time-out: it sends kind 3 with
+    // the kind and the codes and is back at 4-4-2 until the echo.
+    g_teamServing = false;
+    teams->Reset(1);
+    teams->TakeSnapshot();
+    ASSERT_TRUE(OnlineTeamManager::SetFormationKind(1, 5, false));
+    teams->SendChanges();
+    ASSERT_FALSE(SentMessages().empty());
+    EXPECT_EQ(SentMessages()[0], (Sent{1, OnlineTeamManager::kKindFormation, 5, 0u}));
+    EXPECT_EQ(OnlineTeamManager::GetFormationKind(1), 6);
+    std::uint16_t after[3];
+    OnlineTeamManager::GetSubFormationCodes(1, after);
+    EXPECT_TRUE(std::equal(after, after + 3, before));
+
+    // The server: outside a pause nothing; in one the sender's side (away,
+    // whatever the header says) takes it and the change is echoed.
+    g_teamServing = true;
+    OnlineTeamManager::ClearSentMessages();
+    const std::vector<std::uint8_t> body = FormationBody(5);
+    g_teamPause = false;
+    teams->ApplyMessage(PackChangeHeader(0, OnlineTeamManager::kKindFormation, 5), body.data(), 2);
+    EXPECT_EQ(OnlineTeamManager::GetFormationKind(1), 6);
+    g_teamPause = true;
+    teams->ApplyMessage(PackChangeHeader(0, OnlineTeamManager::kKindFormation, 5), body.data(), 2);
+    EXPECT_EQ(OnlineTeamManager::GetFormationKind(1), 5);
+    EXPECT_EQ(OnlineTeamManager::GetFormationKind(0), 6);
+    EXPECT_EQ(SentMessages(), (std::vector<Sent>{{1, OnlineTeamManager::kKindFormation, 5, 0u}}));
+    // Kind 7 announces 5-3-2; a kind outside 0-7 changes nothing.
+    teams->ApplyMessage(PackChangeHeader(1, OnlineTeamManager::kKindFormationAnnounced, 0), nullptr, 2);
+    EXPECT_EQ(OnlineTeamManager::GetFormationKind(1), 0);
+    EXPECT_FALSE(OnlineTeamManager::SetFormationKind(1, 8, true));
+
+    // Sendings-off: the server sends a second booking (4) and a red card
+    // (5) as kind 6 with the player; a booking, a client or a side outside
+    // 0-1 sends nothing.
+    OnlineTeamManager::ClearSentMessages();
+    for (int category : {3, 4, 5, 9}) OnlineTeamManager::OnPlayerEvent(1, category, 0x1234);
+    OnlineTeamManager::OnPlayerEvent(2, 5, 7);
+    g_teamServing = false;
+    OnlineTeamManager::OnPlayerEvent(0, 5, 7);
+    const std::vector<OnlineTeamManager::Message>& sent = OnlineTeamManager::GetSentMessages();
+    ASSERT_EQ(sent.size(), 2u);
+    for (const OnlineTeamManager::Message& m : sent) {
+        EXPECT_EQ(m.kind, OnlineTeamManager::kKindSentOff);
+        EXPECT_EQ(m.side, 1);
+        EXPECT_EQ(m.length, 2);
+        EXPECT_EQ(m.data[0] | m.data[1] << 8, 0x1234);
+    }
+    g_teamServing = true;
+
+    OnlineTeamManager::Destroy();
+    OnlineTeamManager::SetRoles({});
+}

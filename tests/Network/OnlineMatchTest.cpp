@@ -4,6 +4,8 @@
 // frames, and the voice chat's codec and rings over the file headset.
 #include "Network/BitStream.h"
 #include "Network/MatchMessages.h"
+#include "Network/MenuMessage.h"
+#include "Network/NetworkGameHost.h"
 #include "Network/NetMessageManager.h"
 #include "Network/NetworkGame.h"
 #include "Network/OnlineMatchMessages.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -503,3 +506,178 @@ TEST(VoiceChatSteps, CaptureCarryPlaybackAndHeadsetChanges)
 }
 
 }  // namespace
+
+namespace {
+
+// The in-game menu as the match process would keep it.
+int g_menuShown = 0;
+std::vector<std::string> g_menuSteps;
+const NetworkGameHost::Calls kMenuHost = {
+    [] { return g_menuShown != 0 ? 1 : 0; },
+    [] {
+        g_menuSteps.push_back("leave " + std::to_string(g_menuShown));
+        g_menuShown = 0;
+    },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    [] { return g_menuShown; },
+    [](int type) {
+        g_menuSteps.push_back("open " + std::to_string(type));
+        g_menuShown = type;
+    },
+};
+
+}  // namespace
+
+// The menu actions between the consoles: which menu each opens for the side
+// a console leads, a menu on show never replaced by a lower one, actions for
+// another console ignored, and the time-out's menus opened on its start and
+// closed on the serving console's word only.
+TEST_F(OnlineMatchTest, MenuActionsOpenTheTimeOutAndComplaintMenus)
+{
+    struct Case {
+        int action;
+        bool fromServer;
+        int side, menu;
+    };
+    for (const Case& c : std::vector<Case>{{1, false, -1, 4},  {10, false, 1, 5},  {2, true, 1, 15},  {2, true, 0, 13},
+                                           {2, true, -1, 13},  {6, true, 0, 16},   {6, true, 1, 14},  {4, true, 1, 19},
+                                           {4, true, 0, 13},   {8, true, 0, 20},   {8, true, -1, 14}, {3, true, 0, 17},
+                                           {3, false, 0, 0},   {7, true, 1, 18},   {5, true, 0, 21},  {9, true, 1, 22},
+                                           {9, false, 1, 0},   {0, true, 0, 0},    {11, true, 0, 0},  {13, true, 0, 0},
+                                           {14, true, 0, 0},   {200, true, 0, 0}})
+        EXPECT_EQ(MenuMessage::MenuOfAction(c.action, c.fromServer, c.side), c.menu) << c.action << " " << c.side;
+
+    g_menuShown = 0;
+    g_menuSteps.clear();
+    NetworkGameHost::Install(&kMenuHost);
+    MenuMessage::ms_OwnId = [] { return g_own; };
+    MenuMessage::ms_ServerId = [] { return 1; };
+    MenuMessage* menu = Reg<MenuMessage>();
+    ASSERT_NE(menu, nullptr);
+    // A client: the pause menu gives way to the time-out's, which stays
+    // when a forced one's (4) follows; a complaint's replaces it.
+    g_serving = false;
+    g_own = 2;
+    g_menuShown = 2;
+    Receive(MenuMessage::kType, {10, 255}, 1);
+    Receive(MenuMessage::kType, {1, 255}, 1);
+    EXPECT_EQ(g_menuShown, 5);
+    Receive(MenuMessage::kType, {7, 255}, 1);
+    EXPECT_EQ(g_menuShown, 18);
+    // For another console, or a close from a console that does not serve:
+    // nothing.
+    Receive(MenuMessage::kType, {12, 3}, 1);
+    Receive(MenuMessage::kType, {12, 255}, 3);
+    EXPECT_EQ(g_menuShown, 18);
+    EXPECT_EQ(g_menuSteps, (std::vector<std::string>{"leave 2", "open 5", "leave 5", "open 18"}));
+    Receive(MenuMessage::kType, {12, 2}, 1);
+    EXPECT_EQ(g_menuShown, 0);
+    EXPECT_TRUE(Bodies(MenuMessage::kType).empty());
+
+    // The serving console repeats a client's close to everyone and closes
+    // its own menus with it.
+    g_serving = true;
+    g_own = 1;
+    g_menuShown = 5;
+    NetworkGame::Manager::Create()->m_TimeoutPauseRequested = 1;
+    Receive(MenuMessage::kType, {12, 255}, 2);
+    EXPECT_EQ(g_menuShown, 0);
+    EXPECT_EQ(NetworkGame::Manager::GetInstance()->m_TimeoutPauseRequested, 0);
+    EXPECT_EQ(Bodies(MenuMessage::kType), (std::vector<std::vector<std::uint8_t>>{{12, 255}}));
+
+    // A time-out opens menu 5 everywhere when it starts and closes the
+    // menus 5 s after it ends.
+    ClearQueue();
+    menu = Reg<MenuMessage>();
+    timeouts->Reset();
+    timeouts->Request(0, 1);
+    OnlineTimeoutManager::OnDeadBall();
+    EXPECT_EQ(g_menuShown, 5);
+    EXPECT_EQ(Bodies(MenuMessage::kType), (std::vector<std::vector<std::uint8_t>>{{10, 255}}));
+    timeouts->Update();
+    EXPECT_EQ(NetworkGame::Manager::GetInstance()->m_TimeoutPauseRequested, 1);
+    g_frame += 1600;
+    timeouts->Update();
+    g_frame += 251;
+    timeouts->Update();
+    EXPECT_EQ(g_menuShown, 0);
+    EXPECT_EQ(NetworkGame::Manager::GetInstance()->m_TimeoutPauseRequested, 0);
+    EXPECT_EQ(Bodies(MenuMessage::kType), (std::vector<std::vector<std::uint8_t>>{{10, 255}, {12, 255}}));
+
+    NetworkGame::Manager::Destroy();
+    MenuMessage::ms_OwnId = nullptr;
+    MenuMessage::ms_ServerId = nullptr;
+    NetworkGameHost::Install(nullptr);
+}
+
+namespace {
+
+// A host's headset: what it has recorded and what it was given to play.
+struct FakeHostHeadset {
+    int opens = 0, closes = 0;
+    bool present = true;
+    std::string recorded, played;
+} g_host;
+const LgAudHostDevice kFakeHost = {
+    [] { return g_host.present && ++g_host.opens > 0; },
+    [] { ++g_host.closes; },
+    [](void* buffer, int length) {
+        if (g_host.recorded.size() < std::size_t(length)) return false;
+        std::memcpy(buffer, g_host.recorded.data(), std::size_t(length));
+        g_host.recorded.erase(0, std::size_t(length));
+        return true;
+    },
+    [](const void* buffer, int length) { g_host.played.append(static_cast<const char*>(buffer), std::size_t(length)); },
+};
+
+}  // namespace
+
+// The window's headset: the voice chat records what the host captured (a
+// read waits for a whole packet's worth), plays to the host, and loses the
+// headset when the window goes.
+TEST(VoiceChatSteps, TheHostsHeadsetRecordsAndPlays)
+{
+    lgAudSetClock(&Blank);
+    g_host = FakeHostHeadset{};
+    lgAudSetHostDevice(nullptr);
+    EXPECT_FALSE(lgAudUseHostDevice());
+    lgAudSetHostDevice(&kFakeHost);
+    ASSERT_TRUE(lgAudUseHostDevice());
+    VoiceChat& chat = VoiceChat::Get();
+    ASSERT_EQ(chat.Initialise(false), 1);
+    const auto step = [&] {
+        ++g_blank;
+        chat.Process();
+    };
+    step();
+    ASSERT_GE(chat.m_Device.load(), 0);
+    EXPECT_EQ(g_host.opens, 1);
+    // Half a packet's worth recorded: silence is read and it stays there.
+    std::string speech;
+    for (int i = 0; i < 640; ++i) speech.push_back(char(i % 2 ? (i / 2) % 64 - 32 : 0));
+    g_host.recorded = speech.substr(0, 320);
+    chat.m_Transmit = 1;
+    step();
+    EXPECT_EQ(g_host.recorded.size(), 320u);
+    g_host.recorded += speech.substr(320) + speech;
+    for (int i = 0; i < 4; ++i) step();
+    EXPECT_LT(g_host.recorded.size(), 640u);
+    EXPECT_GE(chat.m_SendCount, 1);
+    chat.m_Transmit = 0;
+    // Twelve received packets start the playback: the host is given audio.
+    std::uint8_t packet[66];
+    ASSERT_EQ(chat.TakeOutgoingPacket(packet, 66, 1), 66);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(chat.PutIncomingPacket(packet, 66, 1), 66);
+    for (int i = 0; i < 6; ++i) step();
+    EXPECT_FALSE(g_host.played.empty());
+    // The window closes: the headset goes.
+    lgAudSetHostDevice(nullptr);
+    for (int i = 0; i < 3; ++i) step();
+    EXPECT_EQ(chat.m_Device.load(), -1);
+    chat.Shutdown();
+    lgAudUseNoDevice();
+}

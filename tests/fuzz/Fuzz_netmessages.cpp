@@ -3,8 +3,8 @@
 // where it has one (the match-state snapshot, the pads, the cut-scene
 // keep-alive, the statistics update, the game slots' server controller
 // message, the camera, set-piece, cut-scene, sound, state and penalty
-// messages, the time-out, team-change, voice, voice-control and crowd
-// messages with the time-out manager and a voice chat without its thread),
+// messages, the menu message, the time-out, team-change, voice,
+// voice-control and crowd messages with the time-out manager and a voice chat without its thread),
 // else a probe type that reads a few fields of its body the way
 // the real messages do and applies nothing when its read failed. A packet
 // of odd size arrives at the serving console, one of even size at a client.

@@ -306,59 +306,66 @@ TEST(NetworkMatch, TwoMatchProcessesEndWithOneScoreAndOneDigest)
 // end to end: some seconds of two processes.)
 TEST(NetworkMatch, TheTakersConsoleMovesThePenaltyMeter)
 {
-    testsupport::RelayProcess relay({"--lockstep", "--members", "2"});
-    ASSERT_TRUE(relay.Ready());
-    testsupport::TempDir dir;
-    const std::string net = "127.0.0.1:" + std::to_string(relay.Port());
-    testsupport::ToolResult results[2];
-    const char* const names[2] = {"S", "C"};
-    std::thread threads[2];
-    for (int i = 0; i < 2; ++i)
-        threads[i] = std::thread([&, i] {
-            // The penalty is the away side's: the client holds its slot.
-            std::vector<std::string> args = {"--disc", testsupport::DiscDir(), "--net", net, "--net-consoles", "2",
-                                             "--start", "Penalty", "--frames", "900", "--net-slots", i == 0 ? "0" : "4",
-                                             "--log", dir.Path(std::string(names[i]) + ".log")};
-            if (i == 1) {
-                args.push_back("--pads");
-                args.push_back(testsupport::SourcePath("tests/fixtures/network/penalty.pads"));
-                WaitForMembers(relay, 1);
+    // The away side's penalty, then the home side's: the client holds the
+    // taker's slot, the server the other side's.
+    for (const char* side : {"away", "home"}) {
+        SCOPED_TRACE(side);
+        const bool home = side[0] == 'h';
+        testsupport::RelayProcess relay({"--lockstep", "--members", "2"});
+        ASSERT_TRUE(relay.Ready());
+        testsupport::TempDir dir;
+        const std::string net = "127.0.0.1:" + std::to_string(relay.Port());
+        testsupport::ToolResult results[2];
+        const char* const names[2] = {"S", "C"};
+        std::thread threads[2];
+        for (int i = 0; i < 2; ++i)
+            threads[i] = std::thread([&, i] {
+                const bool taker = i == 1;
+                std::vector<std::string> args = {"--disc", testsupport::DiscDir(), "--net", net, "--net-consoles", "2",
+                                                 "--start", "Penalty", "--start-team", side, "--frames", "900",
+                                                 "--net-slots", taker == home ? "0" : "4",
+                                                 "--log", dir.Path(std::string(names[i]) + ".log")};
+                if (i == 1) {
+                    args.push_back("--pads");
+                    args.push_back(testsupport::SourcePath("tests/fixtures/network/penalty.pads"));
+                    WaitForMembers(relay, 1);
+                }
+                results[i] = testsupport::RunTool("matchrun", args);
+            });
+        for (std::thread& t : threads) t.join();
+        for (const auto& r : results) ASSERT_EQ(r.exitCode, 0) << r.output;
+        const std::string serverLog = ReadText(dir.Path("S.log")), clientLog = ReadText(dir.Path("C.log"));
+        const int client = NetCount(results[1].output, "id");
+        const std::vector<std::string> meter = LinesOf(serverLog, "NETPENALTY");
+        ASSERT_FALSE(meter.empty()) << serverLog;
+        for (const std::string& line : meter) EXPECT_NE(line.find(" from " + std::to_string(client)), std::string::npos) << line;
+        EXPECT_TRUE(LinesOf(serverLog, "NETREFUSE").empty());
+        EXPECT_FALSE(LinesOf(serverLog, "PENALTY").empty()) << serverLog;
+        // The frame of a word's first and last lines in a log.
+        const auto frames = [](const std::string& log, const std::string& word) {
+            std::vector<long> at;
+            std::istringstream lines(log);
+            for (std::string line; std::getline(lines, line);) {
+                std::istringstream fields(line);
+                long frame = -1;
+                std::string period, clock, w;
+                if (fields >> frame >> period >> clock >> w && w == word) at.push_back(frame);
             }
-            results[i] = testsupport::RunTool("matchrun", args);
-        });
-    for (std::thread& t : threads) t.join();
-    for (const auto& r : results) ASSERT_EQ(r.exitCode, 0) << r.output;
-    const std::string serverLog = ReadText(dir.Path("S.log")), clientLog = ReadText(dir.Path("C.log"));
-    const int client = NetCount(results[1].output, "id");
-    const std::vector<std::string> meter = LinesOf(serverLog, "NETPENALTY");
-    ASSERT_FALSE(meter.empty()) << serverLog;
-    for (const std::string& line : meter) EXPECT_NE(line.find(" from " + std::to_string(client)), std::string::npos) << line;
-    EXPECT_TRUE(LinesOf(serverLog, "NETREFUSE").empty());
-    EXPECT_FALSE(LinesOf(serverLog, "PENALTY").empty()) << serverLog;
-    // The frame of a word's first and last lines in a log.
-    const auto frames = [](const std::string& log, const std::string& word) {
-        std::vector<long> at;
-        std::istringstream lines(log);
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream fields(line);
-            long frame = -1;
-            std::string period, clock, w;
-            if (fields >> frame >> period >> clock >> w && w == word) at.push_back(frame);
-        }
-        return at;
-    };
-    // The client's SQUARE at frame 380 shoots (the taker's console would
-    // otherwise time out at 10 s), and the meter is no longer sent once the
-    // kick is taken: one last value goes after it.
-    const std::vector<long> shots = frames(serverLog, "SHOT");
-    ASSERT_FALSE(shots.empty()) << serverLog;
-    EXPECT_GE(shots.front(), 380);
-    EXPECT_LT(shots.front(), 430) << serverLog;
-    EXPECT_LE(frames(serverLog, "NETPENALTY").back(), shots.front() + 25) << serverLog;
-    EXPECT_TRUE(LinesOf(clientLog, "NETPENALTY").empty()) << clientLog;
-    const auto score = [](const std::string& out) { return out.substr(out.rfind(" score ")); };
-    EXPECT_EQ(score(results[0].output), score(results[1].output));
-    ExpectRepeated(serverLog, clientLog);
+            return at;
+        };
+        // The client's SQUARE at frame 380 shoots (the taker's console would
+        // otherwise time out at 10 s), and the meter is no longer sent once the
+        // kick is taken: one last value goes after it.
+        const std::vector<long> shots = frames(serverLog, "SHOT");
+        ASSERT_FALSE(shots.empty()) << serverLog;
+        EXPECT_GE(shots.front(), 380);
+        EXPECT_LT(shots.front(), 430) << serverLog;
+        EXPECT_LE(frames(serverLog, "NETPENALTY").back(), shots.front() + 25) << serverLog;
+        EXPECT_TRUE(LinesOf(clientLog, "NETPENALTY").empty()) << clientLog;
+        const auto score = [](const std::string& out) { return out.substr(out.rfind(" score ")); };
+        EXPECT_EQ(score(results[0].output), score(results[1].output));
+        ExpectRepeated(serverLog, clientLog);
+    }
 }
 
 // Three consoles; the serving one (slot 1) is killed once the others have
@@ -463,9 +470,10 @@ double SoxRms(const std::string& wav)
 
 // The client asks for a time-out with SELECT and later holds the talk button
 // with speech on its headset: both consoles log one time-out sequence (granted,
-// started at 31, the countdown, ended), play resumes, both end with one
-// score; the server grants the turn and plays the client's speech, and the
-// client plays nothing.
+// started at 31, the countdown, ended; the home side takes the time-out menu's
+// offer of one of its own meanwhile), play resumes, both end with one score;
+// the server grants the turn and plays the client's speech, and the client
+// plays nothing.
 TEST(NetworkMatch, ATimeOutAndATalkTravelBetweenTheConsoles)
 {
     testsupport::RelayProcess relay({"--lockstep", "--members", "2"});
@@ -482,6 +490,8 @@ TEST(NetworkMatch, ATimeOutAndATalkTravelBetweenTheConsoles)
             if (i == 0) {
                 for (const char* a : {"--net-slots", "0", "--headset"}) args.push_back(a);
                 args.push_back("-," + dir.Path("server.wav"));
+                args.push_back("--pads");
+                args.push_back(testsupport::SourcePath("tests/fixtures/network/home-offer.pads"));
                 args.push_back("--kicks");
                 args.push_back(testsupport::SourcePath("tests/fixtures/match/kicks.txt"));
             } else {
@@ -506,7 +516,18 @@ TEST(NetworkMatch, ATimeOutAndATalkTravelBetweenTheConsoles)
         at = std::find(at, s.cend(), line);
         ASSERT_NE(at, s.end()) << line << "\n" << serverLog;
     }
+    // The home side took the menu's offer of a time-out of its own: it runs
+    // beside the away side's and ends after it.
+    at = std::find(s.cbegin(), s.cend(), "5 1 0 31");
+    for (const char* line : {"4 0 0 0", "5 0 0 31", "7 1 0 0", "7 0 0 0"}) {
+        at = std::find(at, s.cend(), line);
+        ASSERT_NE(at, s.end()) << line << "\n" << serverLog;
+    }
     EXPECT_NE(serverLog.find("NETPAUSE resumed"), std::string::npos) << serverLog;
+    // The time-out's menu opened on both consoles and closed on the server's
+    // word.
+    for (const std::string* log : {&serverLog, &clientLog})
+        EXPECT_EQ(LinesOf(*log, "NETMENU"), (std::vector<std::string>{"5", "left"})) << *log;
     const auto score = [](const std::string& out) { return out.substr(out.rfind(" score ")); };
     EXPECT_EQ(score(results[0].output), score(results[1].output));
     // The client's turn, on both, and its speech on the server's headset.
