@@ -348,6 +348,8 @@ bool Gs::GifFeed(int path, const std::uint8_t* data, std::size_t qwc) {
 // ------------------------------------------------------------- transfers
 void Gs::StartTransfer(int dir) {
     m_Transfer = false;
+    // Half a pixel left by an unfinished transfer is dropped with it.
+    m_PartialBits = 0;
     m_PartialCount = 0;
     m_TrxX = m_TrxY = 0;
     const std::uint64_t blt = m_Regs[KVO_GS_BITBLTBUF], pos = m_Regs[KVO_GS_TRXPOS], reg = m_Regs[KVO_GS_TRXREG];
@@ -453,24 +455,63 @@ void Gs::ImageData(const std::uint8_t* data, std::size_t bytes) {
         }
         return;
     }
-    if (bits == 4) {
+    // The other formats pixel by pixel, each row's addressing worked out
+    // when the transfer enters it; values stored as GsMemory::WritePixel
+    // stores them.
+    const GsPsmInfo* info = GsGetPsmInfo(psm);
+    const int store = info->bitsPerPixel;
+    const std::uint32_t shift = static_cast<std::uint32_t>(info->valueShift);
+    const std::uint32_t wordMask = info->valueMask << shift;
+    GsRowAddress row;
+    std::uint32_t rowY = ~0u;
+    auto transfer = [&]<int Store>() {
+        auto put = [&](std::uint32_t value) __attribute__((always_inline)) {
+            if (m_TrxY != rowY) {
+                row.Start(psm, bp, bw, dy + m_TrxY);
+                rowY = m_TrxY;
+            }
+            const std::uint32_t a = row.At(dx + m_TrxX);
+            if constexpr (Store == 32) {
+                std::uint32_t word;
+                std::memcpy(&word, mem + a, 4);
+                word = (word & ~wordMask) | ((value << shift) & wordMask);
+                std::memcpy(mem + a, &word, 4);
+            } else if constexpr (Store == 16) {
+                const std::uint16_t half = static_cast<std::uint16_t>(value);
+                std::memcpy(mem + a, &half, 2);
+            } else if constexpr (Store == 8) {
+                mem[a] = static_cast<std::uint8_t>(value);
+            } else {
+                std::uint8_t& b = mem[a >> 1];
+                const int nibble = (a & 1) * 4;
+                b = static_cast<std::uint8_t>((b & ~(0xF << nibble)) | ((value & 0xF) << nibble));
+            }
+        };
+        if (bits == 4) {
+            for (; i < bytes && m_Transfer; ++i) {
+                for (int n = 0; n < 2 && m_Transfer; ++n) {
+                    put((data[i] >> (4 * n)) & 0xF);
+                    advance();
+                }
+            }
+            return;
+        }
+        const int pixelBytes = bits / 8;
         for (; i < bytes && m_Transfer; ++i) {
-            for (int n = 0; n < 2 && m_Transfer; ++n) {
-                m_Memory.WritePixel(psm, bp, bw, dx + m_TrxX, dy + m_TrxY, (data[i] >> (4 * n)) & 0xF);
+            m_PartialBits |= static_cast<std::uint32_t>(data[i]) << (8 * m_PartialCount);
+            if (++m_PartialCount == pixelBytes) {
+                put(m_PartialBits);
+                m_PartialBits = 0;
+                m_PartialCount = 0;
                 advance();
             }
         }
-        return;
-    }
-    const int pixelBytes = bits / 8;
-    for (; i < bytes && m_Transfer; ++i) {
-        m_PartialBits |= static_cast<std::uint32_t>(data[i]) << (8 * m_PartialCount);
-        if (++m_PartialCount == pixelBytes) {
-            m_Memory.WritePixel(psm, bp, bw, dx + m_TrxX, dy + m_TrxY, m_PartialBits);
-            m_PartialBits = 0;
-            m_PartialCount = 0;
-            advance();
-        }
+    };
+    switch (store) {
+    case 32: transfer.template operator()<32>(); break;
+    case 16: transfer.template operator()<16>(); break;
+    case 8: transfer.template operator()<8>(); break;
+    default: transfer.template operator()<4>(); break;
     }
 }
 
