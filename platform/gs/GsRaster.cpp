@@ -517,6 +517,66 @@ std::uint32_t Rasterizer::ReadTexel(const GsMemory& memory, const DrawState& s, 
         s, memory.ReadPixel(s.psm, level.tbp, level.tbw, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)));
 }
 
+namespace {
+
+// A level of a format other than CT32 decoded row by row: each row's page
+// base and line of the page table once, each texel's value read as
+// GsMemory::ReadPixel reads it and seen through the CLUT or TEXA as
+// TexelFromRaw sees it.
+template <int Store, int Kind>
+void DecodeRows(const std::uint8_t* mem, const DrawState& s, const TexLevel& l, std::uint32_t* out) {
+    const GsPsmInfo* p = GsGetPsmInfo(s.psm);
+    const std::uint32_t shift = static_cast<std::uint32_t>(p->valueShift), mask = p->valueMask;
+    const std::uint32_t ta0 = s.ta0 << 24, ta1 = s.ta1 << 24;
+    const bool aem = s.aem;
+    GsRowAddress row;
+    for (int y = 0; y < l.h; ++y) {
+        row.Start(s.psm, l.tbp, l.tbw, static_cast<std::uint32_t>(y));
+        for (int x = 0; x < l.w; ++x, ++out) {
+            const std::uint32_t a = row.At(static_cast<std::uint32_t>(x));
+            std::uint32_t raw;
+            if constexpr (Store == 4) {
+                raw = (mem[a >> 1] >> ((a & 1) * 4)) & 0xF;
+            } else if constexpr (Store == 8) {
+                raw = mem[a];
+            } else if constexpr (Store == 16) {
+                std::uint16_t h;
+                std::memcpy(&h, mem + a, 2);
+                raw = h;
+            } else {
+                std::uint32_t w;
+                std::memcpy(&w, mem + a, 4);
+                raw = (w >> shift) & mask;
+            }
+            if constexpr (Kind == 0) {  // indexed
+                *out = s.clut[raw & 0xFF];
+            } else if constexpr (Kind == 16) {
+                const std::uint32_t alpha = (raw & 0x8000) ? ta1 : ((aem && (raw & 0x7FFF) == 0) ? 0 : ta0);
+                *out = (Expand16(raw) & 0xFFFFFF) | alpha;
+            } else if constexpr (Kind == 24) {
+                *out = raw | ((aem && raw == 0) ? 0 : ta0);
+            } else {
+                *out = raw;
+            }
+        }
+    }
+}
+
+void DecodeLevel(const std::uint8_t* mem, const DrawState& s, const TexLevel& l, std::uint32_t* out) {
+    switch (s.psm) {
+    case KVO_GS_PSMCT32: case KVO_GS_PSMZ32: DecodeRows<32, 32>(mem, s, l, out); break;
+    case KVO_GS_PSMCT24: case KVO_GS_PSMZ24: DecodeRows<32, 24>(mem, s, l, out); break;
+    case KVO_GS_PSMCT16: case KVO_GS_PSMCT16S: case KVO_GS_PSMZ16: case KVO_GS_PSMZ16S:
+        DecodeRows<16, 16>(mem, s, l, out);
+        break;
+    case KVO_GS_PSMT8: DecodeRows<8, 0>(mem, s, l, out); break;
+    case KVO_GS_PSMT4: DecodeRows<4, 0>(mem, s, l, out); break;
+    default: DecodeRows<32, 0>(mem, s, l, out); break;  // T8H, T4HL, T4HH
+    }
+}
+
+}  // namespace
+
 // ------------------------------------------------------------- the cache
 template <class F>
 void TextureCache::ForEachPage(std::uint32_t tbp, std::uint32_t tbw, int psm, int w, int h, F&& f) {
@@ -639,46 +699,8 @@ const std::uint32_t* TextureCache::Level(const DrawState& s, int level, std::uin
                     std::memcpy(out, mem + ((rowBase + (xx >> 6) * KVO_GS_PAGE_BYTES + row[xx & 63]) & kMemMask), 4);
                 }
             }
-        } else if (const GsPsmInfo* p = GsGetPsmInfo(s.psm)) {
-            // The other formats row by row as well: the page table's offsets
-            // (in nibbles for 4-bit formats) on the row's page base, the
-            // value read as GsMemory::ReadPixel reads it.
-            const std::uint8_t* mem = m_Memory.Data();
-            const std::uint32_t* table = GsMemory::PageTable(s.psm);
-            const std::uint32_t pw = static_cast<std::uint32_t>(p->pageWidth), ph = static_cast<std::uint32_t>(p->pageHeight);
-            const std::uint32_t ppr = std::max<std::uint32_t>(1, l.tbw * 64 / pw);
-            const int bits = p->bitsPerPixel;
-            const std::uint32_t shift = static_cast<std::uint32_t>(p->valueShift), mask = p->valueMask;
-            std::uint32_t* out = found->texels.data();
-            for (int y = 0; y < l.h; ++y) {
-                const std::uint32_t yy = static_cast<std::uint32_t>(y) & 2047;
-                const std::uint32_t rowBase = l.tbp * KVO_GS_BLOCK_BYTES + (yy / ph) * ppr * KVO_GS_PAGE_BYTES;
-                const std::uint32_t* row = table + (yy % ph) * pw;
-                for (int x = 0; x < l.w; ++x, ++out) {
-                    const std::uint32_t xx = static_cast<std::uint32_t>(x) & 2047;
-                    const std::uint32_t base = rowBase + (xx / pw) * KVO_GS_PAGE_BYTES;
-                    const std::uint32_t inPage = row[xx % pw];
-                    std::uint32_t raw;
-                    if (bits == 4) {
-                        const std::uint32_t a = (base * 2 + inPage) & (KVO_GS_MEMORY_BYTES * 2 - 1);
-                        raw = (mem[a >> 1] >> ((a & 1) * 4)) & 0xF;
-                    } else {
-                        const std::uint32_t a = (base + inPage) & kMemMask;
-                        if (bits == 32) {
-                            std::uint32_t w;
-                            std::memcpy(&w, mem + a, 4);
-                            raw = (w >> shift) & mask;
-                        } else if (bits == 16) {
-                            std::uint16_t h;
-                            std::memcpy(&h, mem + a, 2);
-                            raw = h;
-                        } else {
-                            raw = mem[a];
-                        }
-                    }
-                    *out = TexelFromRaw(s, raw);
-                }
-            }
+        } else if (GsIsValidPsm(s.psm)) {
+            DecodeLevel(m_Memory.Data(), s, l, found->texels.data());
         } else {
             std::fill(found->texels.begin(), found->texels.end(), TexelFromRaw(s, 0));
         }
