@@ -940,6 +940,7 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
     const __m128 th16 = _mm_set1_ps(static_cast<float>(16 * s.levels[0].h));
     const __m128 one = _mm_set1_ps(1.0f), four = _mm_set1_ps(4.0f);
     const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    const __m128i laneBits = _mm_set_epi32(8, 4, 2, 1);
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     const __m128i zero = _mm_setzero_si128();
     const __m128i c255 = _mm_set1_epi16(255);
@@ -960,6 +961,8 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
     const std::int64_t gz = pz.gx;
     const __m128i zGx4 = _mm_set1_epi64x(4 * gz);
     // Blend inputs: each of A, B and D is the source, the destination or 0.
+    // The selectors in locals: the walk's stores may alias the state.
+    const int blendA = s.blendA, blendB = s.blendB, blendC = s.blendC, blendD = s.blendD;
     auto pick = [](int sel, __m128i cs, __m128i cd) __attribute__((always_inline)) {
         return sel == 0 ? cs : sel == 1 ? cd : _mm_setzero_si128();
     };
@@ -1047,26 +1050,34 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
             if (xa > xb) continue;
         }
 
-        // Values at the span's first pixel, from the row's values at x0.
-        const std::uint32_t skip = static_cast<std::uint32_t>(xa - x0);
+        // Groups of four start on a multiple of four, so that each pair
+        // of a group's pixels are neighbouring words of a 32-bit buffer;
+        // the lanes before xa are left out. Values at the first group's
+        // first pixel, from the row's values at x0 (stepping back from x0
+        // wraps as stepping on does).
+        const int first = xa & ~3;
+        unsigned lead = (1u << (xa - first)) - 1;
+        const std::int64_t skip = first - x0;
+        const std::uint32_t skip32 = static_cast<std::uint32_t>(skip);
         __m128i colour = zero, fog = zero;
-        if (Iip) colour = _mm_add_epi32(colourRow, MulLanes(colourGx, skip));
-        if (Fge) fog = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(fogRow + skip * fogGx)), fogSteps);
-        const std::int64_t z = zRowValue + static_cast<std::int64_t>(skip) * gz;
+        if (Iip) colour = _mm_add_epi32(colourRow, MulLanes(colourGx, skip32));
+        if (Fge) fog = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(fogRow + skip32 * fogGx)), fogSteps);
+        const std::int64_t z = zRowValue + skip * gz;
         __m128i z01 = _mm_set_epi64x(z + gz, z), z23 = _mm_set_epi64x(z + 3 * gz, z + 2 * gz);
         std::int64_t u = 0, vt = 0;
         if (Tme && fst) {
-            u = pu.At(xa, py);
-            vt = pv.At(xa, py);
+            u = pu.At(first, py);
+            vt = pv.At(first, py);
         }
-        __m128 fx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(xa), lane));
+        __m128 fx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first), lane));
         const __m128 sRow = _mm_set1_ps(pS.Row(py)), tRow = _mm_set1_ps(pt.Row(py)), qRow = _mm_set1_ps(pq.Row(py));
         const __m128 sGx = _mm_set1_ps(pS.gx), tGx = _mm_set1_ps(pt.gx), qGx = _mm_set1_ps(pq.gx);
         const std::uint32_t* fr32 = fRow.Row(py);
         const std::uint32_t* zr32 = zRow.Row(py);
 
-        for (int px = xa; px <= xb; px += 4) {
-            unsigned pass = (1u << std::min(4, xb - px + 1)) - 1;
+        for (int px = first; px <= xb; px += 4) {
+            unsigned pass = ((1u << std::min(4, xb - px + 1)) - 1) & ~lead;
+            lead = 0;
             // Addresses: within a page the row's offsets from one base.
             alignas(16) std::uint32_t za[4], fa[4];
             const int column = px & 63;
@@ -1198,33 +1209,66 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
                     default: zPass = pass & ok; keepAlpha = failed; break;  // colour without alpha, no Z
                     }
                 }
-                std::uint32_t d[4] = {0, 0, 0, 0};
-                if (Abe || fbmsk != 0 || keepAlpha != 0)
-                    for (unsigned m = framePass; m; m &= m - 1) {
-                        const int k = __builtin_ctz(m);
-                        std::memcpy(&d[k], mem + fa[k], 4);
+                // A whole group's frame words as two pairs of neighbours.
+                const bool wholeFrame = framePass == 15;
+                __m128i dst = zero;
+                const bool keeps = fbmsk != 0 || keepAlpha != 0;
+                if (Abe || keeps) {
+                    if (wholeFrame) {
+                        dst = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
+                    } else {
+                        std::uint32_t d[4] = {0, 0, 0, 0};
+                        for (unsigned m = framePass; m; m &= m - 1) {
+                            const int k = __builtin_ctz(m);
+                            std::memcpy(&d[k], mem + fa[k], 4);
+                        }
+                        dst = Lanes(d[0], d[1], d[2], d[3]);
                     }
+                }
                 if (Abe) {
-                    const __m128i dst = Lanes(d[0], d[1], d[2], d[3]);
                     // ((A - B) * C >> 7) + D on colour; the source alpha kept.
                     auto blend = [&](__m128i cs, __m128i cd) __attribute__((always_inline)) {
                         const __m128i as = _mm_shufflehi_epi16(_mm_shufflelo_epi16(cs, 0xFF), 0xFF);
                         const __m128i ad = _mm_shufflehi_epi16(_mm_shufflelo_epi16(cd, 0xFF), 0xFF);
-                        const __m128i c = s.blendC == 0 ? as : s.blendC == 1 ? ad : fix;
-                        const __m128i diff = _mm_sub_epi16(pick(s.blendA, cs, cd), pick(s.blendB, cs, cd));
-                        __m128i out = _mm_add_epi16(MulShift7(diff, c), pick(s.blendD, cs, cd));
+                        const __m128i c = blendC == 0 ? as : blendC == 1 ? ad : fix;
+                        const __m128i diff = _mm_sub_epi16(pick(blendA, cs, cd), pick(blendB, cs, cd));
+                        __m128i out = _mm_add_epi16(MulShift7(diff, c), pick(blendD, cs, cd));
                         out = colclamp ? _mm_min_epi16(_mm_max_epi16(out, zero), c255) : _mm_and_si128(out, c255);
                         return Select(alphaLanes, cs, out);
                     };
                     lo = blend(lo, _mm_unpacklo_epi8(dst, zero));
                     hi = blend(hi, _mm_unpackhi_epi8(dst, zero));
                 }
+                // The frame mask's bits, and the alpha of lanes whose alpha
+                // test keeps it, from the old words.
+                __m128i colours = _mm_or_si128(_mm_packus_epi16(lo, hi), fba);
+                if (keeps) {
+                    const __m128i keepLanes = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(keepAlpha)), laneBits),
+                                                              laneBits);
+                    const __m128i keep = _mm_or_si128(_mm_set1_epi32(static_cast<int>(fbmsk)),
+                                                      _mm_and_si128(keepLanes, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+                    colours = _mm_or_si128(_mm_andnot_si128(keep, colours), _mm_and_si128(dst, keep));
+                }
                 alignas(16) std::uint32_t out[4], zv[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_packus_epi16(lo, hi), fba));
+                _mm_store_si128(reinterpret_cast<__m128i*>(out), colours);
                 _mm_store_si128(reinterpret_cast<__m128i*>(zv), zs);
-                for (unsigned m = zPass | framePass; m; m &= m - 1) {
+                // Frame and Z share no page row, so their writes may go in
+                // either order.
+                unsigned zLanes = zWrite ? zPass : 0u, frameLanes = framePass;
+                if (wholeFrame) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[0]), colours);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[2]), _mm_unpackhi_epi64(colours, colours));
+                    frameLanes = 0;
+                }
+                if (zLanes == 15 && zbits == 32) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + za[0]), zs);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + za[2]), _mm_unpackhi_epi64(zs, zs));
+                    zLanes = 0;
+                }
+                for (unsigned m = zLanes | frameLanes; m; m &= m - 1) {
                     const int k = __builtin_ctz(m);
-                    if (zWrite && (zPass >> k & 1u)) {
+                    if (zLanes >> k & 1u) {
                         if (zbits == 16) {
                             const std::uint16_t h = static_cast<std::uint16_t>(zv[k]);
                             std::memcpy(mem + za[k], &h, 2);
@@ -1237,11 +1281,7 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
                             std::memcpy(mem + za[k], &zv[k], 4);
                         }
                     }
-                    if (framePass >> k & 1u) {
-                        const std::uint32_t keep = fbmsk | ((keepAlpha >> k & 1u) ? 0xFF000000u : 0u);
-                        const std::uint32_t merged = (out[k] & ~keep) | (d[k] & keep);
-                        std::memcpy(mem + fa[k], &merged, 4);
-                    }
+                    if (frameLanes >> k & 1u) std::memcpy(mem + fa[k], &out[k], 4);
                 }
             }
             if (Iip) colour = _mm_add_epi32(colour, colourGx4);
