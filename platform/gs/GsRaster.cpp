@@ -638,6 +638,38 @@ void TextureCache::Clear() {
     ++m_Epoch;
 }
 
+// Up to 32 pages (a quarter of a megabyte) are kept for the comparison.
+constexpr std::size_t kKeptPagesMax = 32;
+
+void TextureCache::KeepPages(Entry& e) const {
+    std::size_t count = 0;
+    ForEachPage(e.tbp, e.tbw, e.psm, e.w, e.h, [&](std::uint32_t) { ++count; });
+    if (count > kKeptPagesMax) {
+        e.pages.clear();
+        return;
+    }
+    e.pages.resize(count * KVO_GS_PAGE_BYTES);
+    std::uint8_t* out = e.pages.data();
+    const std::uint8_t* mem = m_Memory.Data();
+    ForEachPage(e.tbp, e.tbw, e.psm, e.w, e.h, [&](std::uint32_t page) {
+        std::memcpy(out, mem + page * KVO_GS_PAGE_BYTES, KVO_GS_PAGE_BYTES);
+        out += KVO_GS_PAGE_BYTES;
+    });
+}
+
+// Every page the entry's level lies in holds the bytes it was decoded from.
+bool TextureCache::SamePages(const Entry& e) const {
+    if (e.pages.empty()) return false;
+    const std::uint8_t* kept = e.pages.data();
+    const std::uint8_t* mem = m_Memory.Data();
+    bool same = true;
+    ForEachPage(e.tbp, e.tbw, e.psm, e.w, e.h, [&](std::uint32_t page) {
+        if (same && std::memcmp(kept, mem + page * KVO_GS_PAGE_BYTES, KVO_GS_PAGE_BYTES) != 0) same = false;
+        kept += KVO_GS_PAGE_BYTES;
+    });
+    return same;
+}
+
 std::uint64_t TextureCache::LevelStamp(const DrawState& s, int level) const {
     const TexLevel& l = s.levels[level];
     return Stamp(l.tbp, l.tbw, s.psm, l.w, l.h);
@@ -680,6 +712,10 @@ const std::uint32_t* TextureCache::Level(const DrawState& s, int level, std::uin
         found->epoch = 0;
     }
     found->lastUse = m_Use;
+    if ((found->epoch != m_Epoch || found->stamp != stamp) && found->epoch != 0 && SamePages(*found)) {
+        found->epoch = m_Epoch;
+        found->stamp = stamp;
+    }
     if (found->epoch != m_Epoch || found->stamp != stamp) {
         found->texels.resize(static_cast<std::size_t>(l.w) * static_cast<std::size_t>(l.h));
         if (s.psm == KVO_GS_PSMCT32) {
@@ -706,6 +742,7 @@ const std::uint32_t* TextureCache::Level(const DrawState& s, int level, std::uin
         }
         found->epoch = m_Epoch;
         found->stamp = stamp;
+        KeepPages(*found);
         ForEachPage(l.tbp, l.tbw, s.psm, l.w, l.h, [&](std::uint32_t page) { m_TexturePage[page] = true; });
     }
     return found->texels.data();
