@@ -348,6 +348,8 @@ bool Gs::GifFeed(int path, const std::uint8_t* data, std::size_t qwc) {
 // ------------------------------------------------------------- transfers
 void Gs::StartTransfer(int dir) {
     m_Transfer = false;
+    // Half a pixel left by an unfinished transfer is dropped with it.
+    m_PartialBits = 0;
     m_PartialCount = 0;
     m_TrxX = m_TrxY = 0;
     const std::uint64_t blt = m_Regs[KVO_GS_BITBLTBUF], pos = m_Regs[KVO_GS_TRXPOS], reg = m_Regs[KVO_GS_TRXREG];
@@ -453,24 +455,99 @@ void Gs::ImageData(const std::uint8_t* data, std::size_t bytes) {
         }
         return;
     }
-    if (bits == 4) {
-        for (; i < bytes && m_Transfer; ++i) {
-            for (int n = 0; n < 2 && m_Transfer; ++n) {
-                m_Memory.WritePixel(psm, bp, bw, dx + m_TrxX, dy + m_TrxY, (data[i] >> (4 * n)) & 0xF);
+    // The other formats pixel by pixel, each row's addressing worked out
+    // when the transfer enters it; values stored as GsMemory::WritePixel
+    // stores them.
+    const GsPsmInfo* info = GsGetPsmInfo(psm);
+    const int store = info->bitsPerPixel;
+    const std::uint32_t shift = static_cast<std::uint32_t>(info->valueShift);
+    const std::uint32_t wordMask = info->valueMask << shift;
+    GsRowAddress row;
+    std::uint32_t rowY = ~0u;
+    auto transfer = [&]<int Store>() {
+        auto write = [&](std::uint32_t a, std::uint32_t value) __attribute__((always_inline)) {
+            if constexpr (Store == 32) {
+                std::uint32_t word;
+                std::memcpy(&word, mem + a, 4);
+                word = (word & ~wordMask) | ((value << shift) & wordMask);
+                std::memcpy(mem + a, &word, 4);
+            } else if constexpr (Store == 16) {
+                const std::uint16_t half = static_cast<std::uint16_t>(value);
+                std::memcpy(mem + a, &half, 2);
+            } else if constexpr (Store == 8) {
+                mem[a] = static_cast<std::uint8_t>(value);
+            } else {
+                std::uint8_t& b = mem[a >> 1];
+                const int nibble = (a & 1) * 4;
+                b = static_cast<std::uint8_t>((b & ~(0xF << nibble)) | ((value & 0xF) << nibble));
+            }
+        };
+        // n pixels of the current row from the transfer's place on, pixel
+        // k's value from value(k); then on to the next row.
+        auto span = [&](std::uint32_t n, auto&& value) __attribute__((always_inline)) {
+            row.Start(psm, bp, bw, dy + m_TrxY);
+            rowY = m_TrxY;
+            const std::uint32_t x0 = dx + m_TrxX;
+            for (std::uint32_t k = 0; k < n; ++k) write(row.At(x0 + k), value(k));
+            m_TrxX += n;
+            if (m_TrxX == w) {
+                m_TrxX = 0;
+                if (++m_TrxY == h) m_Transfer = false;
+            }
+        };
+        if (bits == 4) {
+            // Two pixels a byte, the low nibble first; a transfer that ends
+            // inside a byte leaves its other nibble unused.
+            std::size_t nibble = 2 * i;
+            const std::size_t end = 2 * bytes;
+            while (m_Transfer && nibble < end) {
+                const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(w - m_TrxX, end - nibble));
+                span(n, [&](std::uint32_t k) __attribute__((always_inline)) {
+                    const std::size_t q = nibble + k;
+                    return static_cast<std::uint32_t>((data[q >> 1] >> (4 * (q & 1))) & 0xF);
+                });
+                nibble += n;
+            }
+            return;
+        }
+        const int pixelBytes = bits / 8;
+        // A byte at a time, for a pixel split between pieces of the data.
+        auto byte = [&] {
+            m_PartialBits |= static_cast<std::uint32_t>(data[i]) << (8 * m_PartialCount);
+            if (++m_PartialCount == pixelBytes) {
+                if (m_TrxY != rowY) {
+                    row.Start(psm, bp, bw, dy + m_TrxY);
+                    rowY = m_TrxY;
+                }
+                write(row.At(dx + m_TrxX), m_PartialBits);
+                m_PartialBits = 0;
+                m_PartialCount = 0;
                 advance();
             }
+        };
+        // The end of a pixel the last piece began, then whole pixels a row
+        // at a time, then the start of one the next piece ends.
+        for (; i < bytes && m_Transfer && m_PartialCount != 0; ++i) byte();
+        const std::size_t step = static_cast<std::size_t>(pixelBytes);
+        while (m_Transfer && bytes - i >= step) {
+            const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(w - m_TrxX, (bytes - i) / step));
+            const std::uint8_t* from = data + i;
+            span(n, [&](std::uint32_t k) __attribute__((always_inline)) {
+                const std::uint8_t* q = from + k * step;
+                std::uint32_t v = q[0];
+                if (step >= 2) v |= static_cast<std::uint32_t>(q[1]) << 8;
+                if (step >= 3) v |= static_cast<std::uint32_t>(q[2]) << 16;
+                return v;
+            });
+            i += n * step;
         }
-        return;
-    }
-    const int pixelBytes = bits / 8;
-    for (; i < bytes && m_Transfer; ++i) {
-        m_PartialBits |= static_cast<std::uint32_t>(data[i]) << (8 * m_PartialCount);
-        if (++m_PartialCount == pixelBytes) {
-            m_Memory.WritePixel(psm, bp, bw, dx + m_TrxX, dy + m_TrxY, m_PartialBits);
-            m_PartialBits = 0;
-            m_PartialCount = 0;
-            advance();
-        }
+        for (; i < bytes && m_Transfer; ++i) byte();
+    };
+    switch (store) {
+    case 32: transfer.template operator()<32>(); break;
+    case 16: transfer.template operator()<16>(); break;
+    case 8: transfer.template operator()<8>(); break;
+    default: transfer.template operator()<4>(); break;
     }
 }
 

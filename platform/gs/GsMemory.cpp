@@ -51,10 +51,23 @@ constexpr Layout kLayouts[] = {
     {{KVO_GS_PSMZ16S, 16, 64, 64, 16, 8, 0, 0xFFFFu}, Table::B16S, true, 16},
 };
 
+constexpr int kLayoutCount = static_cast<int>(sizeof kLayouts / sizeof kLayouts[0]);
+
+// Each format code's place in kLayouts (codes are six bits), -1 for none.
+struct LayoutIndex {
+    std::int8_t at[64];
+    constexpr LayoutIndex() : at{} {
+        for (std::int8_t& a : at) a = -1;
+        for (int i = 0; i < kLayoutCount; ++i) at[kLayouts[i].info.psm] = static_cast<std::int8_t>(i);
+    }
+};
+constexpr LayoutIndex kLayoutIndex{};
+
+int LayoutAt(int psm) { return psm >= 0 && psm < 64 ? kLayoutIndex.at[psm] : -1; }
+
 const Layout* FindLayout(int psm) {
-    for (const Layout& l : kLayouts)
-        if (l.info.psm == psm) return &l;
-    return nullptr;
+    const int i = LayoutAt(psm);
+    return i < 0 ? nullptr : &kLayouts[i];
 }
 
 int TableBlock(const Layout& l, int bx, int by) {
@@ -142,9 +155,8 @@ std::uint32_t kvoGsBlockOffset(int psm, int blockColumn, int blockRow) {
 }
 
 const std::uint32_t* GsMemory::PageTable(int psm) {
-    for (std::size_t i = 0; i < sizeof kLayouts / sizeof kLayouts[0]; ++i)
-        if (kLayouts[i].info.psm == psm) return Tables().tables[i].data();
-    return nullptr;
+    const int i = LayoutAt(psm);
+    return i < 0 ? nullptr : Tables().tables[i].data();
 }
 
 GsMemory::GsMemory() {

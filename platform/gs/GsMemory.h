@@ -92,3 +92,38 @@ public:
 private:
     std::uint8_t* m_pData;
 };
+
+// PixelAddress along one row of a buffer: the row's page base and its line
+// of the page table worked out once, each pixel then a lookup and an add.
+// The same addresses as PixelAddress, x wrapping at 2048 as there.
+class GsRowAddress {
+public:
+    // False (and no addresses) for an unknown format.
+    bool Start(int psm, std::uint32_t bp, std::uint32_t bw, std::uint32_t y) {
+        const GsPsmInfo* p = GsGetPsmInfo(psm);
+        if (!p) return false;
+        const std::uint32_t pw = static_cast<std::uint32_t>(p->pageWidth), ph = static_cast<std::uint32_t>(p->pageHeight);
+        std::uint32_t pagesPerRow = bw * 64 / pw;
+        if (pagesPerRow == 0) pagesPerRow = 1;
+        y &= 2047;
+        m_Row = GsMemory::PageTable(psm) + (y % ph) * pw;
+        m_Base = bp * KVO_GS_BLOCK_BYTES + (y / ph) * pagesPerRow * KVO_GS_PAGE_BYTES;
+        m_WidthShift = static_cast<std::uint32_t>(__builtin_ctz(pw));  // page widths are powers of two
+        m_Nibbles = p->bitsPerPixel == 4;
+        return true;
+    }
+    // Bytes, or nibbles for the 4-bit formats.
+    std::uint32_t At(std::uint32_t x) const {
+        x &= 2047;
+        const std::uint32_t base = m_Base + (x >> m_WidthShift) * KVO_GS_PAGE_BYTES;
+        const std::uint32_t inPage = m_Row[x & ((1u << m_WidthShift) - 1)];
+        if (m_Nibbles) return (base * 2 + inPage) & (KVO_GS_MEMORY_BYTES * 2 - 1);
+        return (base + inPage) & (KVO_GS_MEMORY_BYTES - 1);
+    }
+
+private:
+    const std::uint32_t* m_Row = nullptr;
+    std::uint32_t m_Base = 0;
+    std::uint32_t m_WidthShift = 6;
+    bool m_Nibbles = false;
+};

@@ -517,6 +517,66 @@ std::uint32_t Rasterizer::ReadTexel(const GsMemory& memory, const DrawState& s, 
         s, memory.ReadPixel(s.psm, level.tbp, level.tbw, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)));
 }
 
+namespace {
+
+// A level of a format other than CT32 decoded row by row: each row's page
+// base and line of the page table once, each texel's value read as
+// GsMemory::ReadPixel reads it and seen through the CLUT or TEXA as
+// TexelFromRaw sees it.
+template <int Store, int Kind>
+void DecodeRows(const std::uint8_t* mem, const DrawState& s, const TexLevel& l, std::uint32_t* out) {
+    const GsPsmInfo* p = GsGetPsmInfo(s.psm);
+    const std::uint32_t shift = static_cast<std::uint32_t>(p->valueShift), mask = p->valueMask;
+    const std::uint32_t ta0 = s.ta0 << 24, ta1 = s.ta1 << 24;
+    const bool aem = s.aem;
+    GsRowAddress row;
+    for (int y = 0; y < l.h; ++y) {
+        row.Start(s.psm, l.tbp, l.tbw, static_cast<std::uint32_t>(y));
+        for (int x = 0; x < l.w; ++x, ++out) {
+            const std::uint32_t a = row.At(static_cast<std::uint32_t>(x));
+            std::uint32_t raw;
+            if constexpr (Store == 4) {
+                raw = (mem[a >> 1] >> ((a & 1) * 4)) & 0xF;
+            } else if constexpr (Store == 8) {
+                raw = mem[a];
+            } else if constexpr (Store == 16) {
+                std::uint16_t h;
+                std::memcpy(&h, mem + a, 2);
+                raw = h;
+            } else {
+                std::uint32_t w;
+                std::memcpy(&w, mem + a, 4);
+                raw = (w >> shift) & mask;
+            }
+            if constexpr (Kind == 0) {  // indexed
+                *out = s.clut[raw & 0xFF];
+            } else if constexpr (Kind == 16) {
+                const std::uint32_t alpha = (raw & 0x8000) ? ta1 : ((aem && (raw & 0x7FFF) == 0) ? 0 : ta0);
+                *out = (Expand16(raw) & 0xFFFFFF) | alpha;
+            } else if constexpr (Kind == 24) {
+                *out = raw | ((aem && raw == 0) ? 0 : ta0);
+            } else {
+                *out = raw;
+            }
+        }
+    }
+}
+
+void DecodeLevel(const std::uint8_t* mem, const DrawState& s, const TexLevel& l, std::uint32_t* out) {
+    switch (s.psm) {
+    case KVO_GS_PSMCT32: case KVO_GS_PSMZ32: DecodeRows<32, 32>(mem, s, l, out); break;
+    case KVO_GS_PSMCT24: case KVO_GS_PSMZ24: DecodeRows<32, 24>(mem, s, l, out); break;
+    case KVO_GS_PSMCT16: case KVO_GS_PSMCT16S: case KVO_GS_PSMZ16: case KVO_GS_PSMZ16S:
+        DecodeRows<16, 16>(mem, s, l, out);
+        break;
+    case KVO_GS_PSMT8: DecodeRows<8, 0>(mem, s, l, out); break;
+    case KVO_GS_PSMT4: DecodeRows<4, 0>(mem, s, l, out); break;
+    default: DecodeRows<32, 0>(mem, s, l, out); break;  // T8H, T4HL, T4HH
+    }
+}
+
+}  // namespace
+
 // ------------------------------------------------------------- the cache
 template <class F>
 void TextureCache::ForEachPage(std::uint32_t tbp, std::uint32_t tbw, int psm, int w, int h, F&& f) {
@@ -578,6 +638,38 @@ void TextureCache::Clear() {
     ++m_Epoch;
 }
 
+// Up to 32 pages (a quarter of a megabyte) are kept for the comparison.
+constexpr std::size_t kKeptPagesMax = 32;
+
+void TextureCache::KeepPages(Entry& e) const {
+    std::size_t count = 0;
+    ForEachPage(e.tbp, e.tbw, e.psm, e.w, e.h, [&](std::uint32_t) { ++count; });
+    if (count > kKeptPagesMax) {
+        e.pages.clear();
+        return;
+    }
+    e.pages.resize(count * KVO_GS_PAGE_BYTES);
+    std::uint8_t* out = e.pages.data();
+    const std::uint8_t* mem = m_Memory.Data();
+    ForEachPage(e.tbp, e.tbw, e.psm, e.w, e.h, [&](std::uint32_t page) {
+        std::memcpy(out, mem + page * KVO_GS_PAGE_BYTES, KVO_GS_PAGE_BYTES);
+        out += KVO_GS_PAGE_BYTES;
+    });
+}
+
+// Every page the entry's level lies in holds the bytes it was decoded from.
+bool TextureCache::SamePages(const Entry& e) const {
+    if (e.pages.empty()) return false;
+    const std::uint8_t* kept = e.pages.data();
+    const std::uint8_t* mem = m_Memory.Data();
+    bool same = true;
+    ForEachPage(e.tbp, e.tbw, e.psm, e.w, e.h, [&](std::uint32_t page) {
+        if (same && std::memcmp(kept, mem + page * KVO_GS_PAGE_BYTES, KVO_GS_PAGE_BYTES) != 0) same = false;
+        kept += KVO_GS_PAGE_BYTES;
+    });
+    return same;
+}
+
 std::uint64_t TextureCache::LevelStamp(const DrawState& s, int level) const {
     const TexLevel& l = s.levels[level];
     return Stamp(l.tbp, l.tbw, s.psm, l.w, l.h);
@@ -620,6 +712,10 @@ const std::uint32_t* TextureCache::Level(const DrawState& s, int level, std::uin
         found->epoch = 0;
     }
     found->lastUse = m_Use;
+    if ((found->epoch != m_Epoch || found->stamp != stamp) && found->epoch != 0 && SamePages(*found)) {
+        found->epoch = m_Epoch;
+        found->stamp = stamp;
+    }
     if (found->epoch != m_Epoch || found->stamp != stamp) {
         found->texels.resize(static_cast<std::size_t>(l.w) * static_cast<std::size_t>(l.h));
         if (s.psm == KVO_GS_PSMCT32) {
@@ -639,51 +735,14 @@ const std::uint32_t* TextureCache::Level(const DrawState& s, int level, std::uin
                     std::memcpy(out, mem + ((rowBase + (xx >> 6) * KVO_GS_PAGE_BYTES + row[xx & 63]) & kMemMask), 4);
                 }
             }
-        } else if (const GsPsmInfo* p = GsGetPsmInfo(s.psm)) {
-            // The other formats row by row as well: the page table's offsets
-            // (in nibbles for 4-bit formats) on the row's page base, the
-            // value read as GsMemory::ReadPixel reads it.
-            const std::uint8_t* mem = m_Memory.Data();
-            const std::uint32_t* table = GsMemory::PageTable(s.psm);
-            const std::uint32_t pw = static_cast<std::uint32_t>(p->pageWidth), ph = static_cast<std::uint32_t>(p->pageHeight);
-            const std::uint32_t ppr = std::max<std::uint32_t>(1, l.tbw * 64 / pw);
-            const int bits = p->bitsPerPixel;
-            const std::uint32_t shift = static_cast<std::uint32_t>(p->valueShift), mask = p->valueMask;
-            std::uint32_t* out = found->texels.data();
-            for (int y = 0; y < l.h; ++y) {
-                const std::uint32_t yy = static_cast<std::uint32_t>(y) & 2047;
-                const std::uint32_t rowBase = l.tbp * KVO_GS_BLOCK_BYTES + (yy / ph) * ppr * KVO_GS_PAGE_BYTES;
-                const std::uint32_t* row = table + (yy % ph) * pw;
-                for (int x = 0; x < l.w; ++x, ++out) {
-                    const std::uint32_t xx = static_cast<std::uint32_t>(x) & 2047;
-                    const std::uint32_t base = rowBase + (xx / pw) * KVO_GS_PAGE_BYTES;
-                    const std::uint32_t inPage = row[xx % pw];
-                    std::uint32_t raw;
-                    if (bits == 4) {
-                        const std::uint32_t a = (base * 2 + inPage) & (KVO_GS_MEMORY_BYTES * 2 - 1);
-                        raw = (mem[a >> 1] >> ((a & 1) * 4)) & 0xF;
-                    } else {
-                        const std::uint32_t a = (base + inPage) & kMemMask;
-                        if (bits == 32) {
-                            std::uint32_t w;
-                            std::memcpy(&w, mem + a, 4);
-                            raw = (w >> shift) & mask;
-                        } else if (bits == 16) {
-                            std::uint16_t h;
-                            std::memcpy(&h, mem + a, 2);
-                            raw = h;
-                        } else {
-                            raw = mem[a];
-                        }
-                    }
-                    *out = TexelFromRaw(s, raw);
-                }
-            }
+        } else if (GsIsValidPsm(s.psm)) {
+            DecodeLevel(m_Memory.Data(), s, l, found->texels.data());
         } else {
             std::fill(found->texels.begin(), found->texels.end(), TexelFromRaw(s, 0));
         }
         found->epoch = m_Epoch;
         found->stamp = stamp;
+        KeepPages(*found);
         ForEachPage(l.tbp, l.tbw, s.psm, l.w, l.h, [&](std::uint32_t page) { m_TexturePage[page] = true; });
     }
     return found->texels.data();
@@ -918,6 +977,7 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
     const __m128 th16 = _mm_set1_ps(static_cast<float>(16 * s.levels[0].h));
     const __m128 one = _mm_set1_ps(1.0f), four = _mm_set1_ps(4.0f);
     const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    const __m128i laneBits = _mm_set_epi32(8, 4, 2, 1);
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     const __m128i zero = _mm_setzero_si128();
     const __m128i c255 = _mm_set1_epi16(255);
@@ -938,6 +998,8 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
     const std::int64_t gz = pz.gx;
     const __m128i zGx4 = _mm_set1_epi64x(4 * gz);
     // Blend inputs: each of A, B and D is the source, the destination or 0.
+    // The selectors in locals: the walk's stores may alias the state.
+    const int blendA = s.blendA, blendB = s.blendB, blendC = s.blendC, blendD = s.blendD;
     auto pick = [](int sel, __m128i cs, __m128i cd) __attribute__((always_inline)) {
         return sel == 0 ? cs : sel == 1 ? cd : _mm_setzero_si128();
     };
@@ -1025,26 +1087,34 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
             if (xa > xb) continue;
         }
 
-        // Values at the span's first pixel, from the row's values at x0.
-        const std::uint32_t skip = static_cast<std::uint32_t>(xa - x0);
+        // Groups of four start on a multiple of four, so that each pair
+        // of a group's pixels are neighbouring words of a 32-bit buffer;
+        // the lanes before xa are left out. Values at the first group's
+        // first pixel, from the row's values at x0 (stepping back from x0
+        // wraps as stepping on does).
+        const int first = xa & ~3;
+        unsigned lead = (1u << (xa - first)) - 1;
+        const std::int64_t skip = first - x0;
+        const std::uint32_t skip32 = static_cast<std::uint32_t>(skip);
         __m128i colour = zero, fog = zero;
-        if (Iip) colour = _mm_add_epi32(colourRow, MulLanes(colourGx, skip));
-        if (Fge) fog = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(fogRow + skip * fogGx)), fogSteps);
-        const std::int64_t z = zRowValue + static_cast<std::int64_t>(skip) * gz;
+        if (Iip) colour = _mm_add_epi32(colourRow, MulLanes(colourGx, skip32));
+        if (Fge) fog = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(fogRow + skip32 * fogGx)), fogSteps);
+        const std::int64_t z = zRowValue + skip * gz;
         __m128i z01 = _mm_set_epi64x(z + gz, z), z23 = _mm_set_epi64x(z + 3 * gz, z + 2 * gz);
         std::int64_t u = 0, vt = 0;
         if (Tme && fst) {
-            u = pu.At(xa, py);
-            vt = pv.At(xa, py);
+            u = pu.At(first, py);
+            vt = pv.At(first, py);
         }
-        __m128 fx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(xa), lane));
+        __m128 fx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first), lane));
         const __m128 sRow = _mm_set1_ps(pS.Row(py)), tRow = _mm_set1_ps(pt.Row(py)), qRow = _mm_set1_ps(pq.Row(py));
         const __m128 sGx = _mm_set1_ps(pS.gx), tGx = _mm_set1_ps(pt.gx), qGx = _mm_set1_ps(pq.gx);
         const std::uint32_t* fr32 = fRow.Row(py);
         const std::uint32_t* zr32 = zRow.Row(py);
 
-        for (int px = xa; px <= xb; px += 4) {
-            unsigned pass = (1u << std::min(4, xb - px + 1)) - 1;
+        for (int px = first; px <= xb; px += 4) {
+            unsigned pass = ((1u << std::min(4, xb - px + 1)) - 1) & ~lead;
+            lead = 0;
             // Addresses: within a page the row's offsets from one base.
             alignas(16) std::uint32_t za[4], fa[4];
             const int column = px & 63;
@@ -1176,33 +1246,66 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
                     default: zPass = pass & ok; keepAlpha = failed; break;  // colour without alpha, no Z
                     }
                 }
-                std::uint32_t d[4] = {0, 0, 0, 0};
-                if (Abe || fbmsk != 0 || keepAlpha != 0)
-                    for (unsigned m = framePass; m; m &= m - 1) {
-                        const int k = __builtin_ctz(m);
-                        std::memcpy(&d[k], mem + fa[k], 4);
+                // A whole group's frame words as two pairs of neighbours.
+                const bool wholeFrame = framePass == 15;
+                __m128i dst = zero;
+                const bool keeps = fbmsk != 0 || keepAlpha != 0;
+                if (Abe || keeps) {
+                    if (wholeFrame) {
+                        dst = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
+                    } else {
+                        std::uint32_t d[4] = {0, 0, 0, 0};
+                        for (unsigned m = framePass; m; m &= m - 1) {
+                            const int k = __builtin_ctz(m);
+                            std::memcpy(&d[k], mem + fa[k], 4);
+                        }
+                        dst = Lanes(d[0], d[1], d[2], d[3]);
                     }
+                }
                 if (Abe) {
-                    const __m128i dst = Lanes(d[0], d[1], d[2], d[3]);
                     // ((A - B) * C >> 7) + D on colour; the source alpha kept.
                     auto blend = [&](__m128i cs, __m128i cd) __attribute__((always_inline)) {
                         const __m128i as = _mm_shufflehi_epi16(_mm_shufflelo_epi16(cs, 0xFF), 0xFF);
                         const __m128i ad = _mm_shufflehi_epi16(_mm_shufflelo_epi16(cd, 0xFF), 0xFF);
-                        const __m128i c = s.blendC == 0 ? as : s.blendC == 1 ? ad : fix;
-                        const __m128i diff = _mm_sub_epi16(pick(s.blendA, cs, cd), pick(s.blendB, cs, cd));
-                        __m128i out = _mm_add_epi16(MulShift7(diff, c), pick(s.blendD, cs, cd));
+                        const __m128i c = blendC == 0 ? as : blendC == 1 ? ad : fix;
+                        const __m128i diff = _mm_sub_epi16(pick(blendA, cs, cd), pick(blendB, cs, cd));
+                        __m128i out = _mm_add_epi16(MulShift7(diff, c), pick(blendD, cs, cd));
                         out = colclamp ? _mm_min_epi16(_mm_max_epi16(out, zero), c255) : _mm_and_si128(out, c255);
                         return Select(alphaLanes, cs, out);
                     };
                     lo = blend(lo, _mm_unpacklo_epi8(dst, zero));
                     hi = blend(hi, _mm_unpackhi_epi8(dst, zero));
                 }
+                // The frame mask's bits, and the alpha of lanes whose alpha
+                // test keeps it, from the old words.
+                __m128i colours = _mm_or_si128(_mm_packus_epi16(lo, hi), fba);
+                if (keeps) {
+                    const __m128i keepLanes = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(keepAlpha)), laneBits),
+                                                              laneBits);
+                    const __m128i keep = _mm_or_si128(_mm_set1_epi32(static_cast<int>(fbmsk)),
+                                                      _mm_and_si128(keepLanes, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+                    colours = _mm_or_si128(_mm_andnot_si128(keep, colours), _mm_and_si128(dst, keep));
+                }
                 alignas(16) std::uint32_t out[4], zv[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_packus_epi16(lo, hi), fba));
+                _mm_store_si128(reinterpret_cast<__m128i*>(out), colours);
                 _mm_store_si128(reinterpret_cast<__m128i*>(zv), zs);
-                for (unsigned m = zPass | framePass; m; m &= m - 1) {
+                // Frame and Z share no page row, so their writes may go in
+                // either order.
+                unsigned zLanes = zWrite ? zPass : 0u, frameLanes = framePass;
+                if (wholeFrame) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[0]), colours);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[2]), _mm_unpackhi_epi64(colours, colours));
+                    frameLanes = 0;
+                }
+                if (zLanes == 15 && zbits == 32) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + za[0]), zs);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + za[2]), _mm_unpackhi_epi64(zs, zs));
+                    zLanes = 0;
+                }
+                for (unsigned m = zLanes | frameLanes; m; m &= m - 1) {
                     const int k = __builtin_ctz(m);
-                    if (zWrite && (zPass >> k & 1u)) {
+                    if (zLanes >> k & 1u) {
                         if (zbits == 16) {
                             const std::uint16_t h = static_cast<std::uint16_t>(zv[k]);
                             std::memcpy(mem + za[k], &h, 2);
@@ -1215,11 +1318,7 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
                             std::memcpy(mem + za[k], &zv[k], 4);
                         }
                     }
-                    if (framePass >> k & 1u) {
-                        const std::uint32_t keep = fbmsk | ((keepAlpha >> k & 1u) ? 0xFF000000u : 0u);
-                        const std::uint32_t merged = (out[k] & ~keep) | (d[k] & keep);
-                        std::memcpy(mem + fa[k], &merged, 4);
-                    }
+                    if (frameLanes >> k & 1u) std::memcpy(mem + fa[k], &out[k], 4);
                 }
             }
             if (Iip) colour = _mm_add_epi32(colour, colourGx4);

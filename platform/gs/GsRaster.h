@@ -122,7 +122,12 @@ private:
         std::uint64_t stamp;  // sum of the covered pages' generations
         std::uint64_t lastUse;
         std::vector<std::uint32_t, HostMemory<std::uint32_t>> texels;
+        // The bytes of the pages it was decoded from (small levels only):
+        // pages written again with the same bytes need no new decode.
+        std::vector<std::uint8_t, HostMemory<std::uint8_t>> pages;
     };
+    bool SamePages(const Entry& e) const;
+    void KeepPages(Entry& e) const;
     std::uint64_t Stamp(std::uint32_t tbp, std::uint32_t tbw, int psm, int w, int h) const;
     template <class F>
     static void ForEachPage(std::uint32_t tbp, std::uint32_t tbw, int psm, int w, int h, F&& f);

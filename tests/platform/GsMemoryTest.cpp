@@ -39,6 +39,30 @@ TEST(GsMemory, EachFormatFillsItsPageExactlyOnce) {
 // A 16-bit view of a 32-bit buffer (same base and width, twice the
 // height): in every 16 columns the left 8 hold the low halves of eight
 // 32-bit pixels and the right 8 their high halves. Z32 seen as Z16 alike.
+// The rasteriser's groups of four pixels (starting on a multiple of four)
+// read and write 32-bit frames and Z buffers as two pairs of neighbouring
+// words: pixels 2k and 2k + 1 of a row are neighbours in every 32-bit
+// colour and Z format, and the row address agrees with PixelAddress.
+TEST(GsMemory, EvenAndOddPixelsOfThirtyTwoBitRowsAreNeighbours) {
+    for (int psm : {KVO_GS_PSMCT32, KVO_GS_PSMZ32}) {
+        SCOPED_TRACE(psm);
+        const std::uint32_t* table = GsMemory::PageTable(psm);
+        for (std::uint32_t y = 0; y < 32; ++y)
+            for (std::uint32_t x = 0; x < 64; x += 2) EXPECT_EQ(table[y * 64 + x + 1], table[y * 64 + x] + 4);
+    }
+    for (int psm : kGsAllPsms) {
+        SCOPED_TRACE(psm);
+        for (const std::uint32_t bw : {1u, 3u, 10u}) {
+            GsRowAddress row;
+            for (const std::uint32_t y : {0u, 37u, 130u, 2047u, 2050u}) {
+                ASSERT_TRUE(row.Start(psm, 200, bw, y));
+                for (const std::uint32_t x : {0u, 5u, 63u, 64u, 127u, 128u, 700u, 2047u, 2049u})
+                    EXPECT_EQ(row.At(x), GsMemory::PixelAddress(psm, 200, bw, x, y));
+            }
+        }
+    }
+}
+
 TEST(GsMemory, SixteenBitViewsSplitThirtyTwoBitPixels) {
     const struct {
         int wide, narrow;

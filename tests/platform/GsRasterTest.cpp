@@ -402,6 +402,30 @@ TEST(GsRaster, DecodedTexturesFollowWritesIntoTheirPages) {
     Vertex(16, 16, 0x80000003);
     TexSprite(0, 0, 1, 1, 0, 0);
     EXPECT_EQ(Pixel(0, 0), 0x80000003u);
+    // The same bytes sent again, then bytes changed behind the GS's back
+    // (a direct write) and a flush: each drawing samples what is there.
+    const std::uint32_t now = mem.ReadPixel(KVO_GS_PSMCT32, kTex, 1, 0, 0);
+    GsWrite(KVO_GS_TRXDIR, 0);
+    GsWrite(KVO_GS_HWREG, (0x80000005ull << 32) | now);
+    GsWrite(KVO_GS_TEXFLUSH, 0);
+    TexSprite(0, 0, 1, 1, 0, 0);
+    EXPECT_EQ(Pixel(0, 0), 0x80000003u);
+    mem.WritePixel(KVO_GS_PSMCT32, kTex, 1, 0, 0, 0x80000004);
+    GsWrite(KVO_GS_TEXFLUSH, 0);
+    TexSprite(0, 0, 1, 1, 0, 0);
+    EXPECT_EQ(Pixel(0, 0), 0x80000004u);
+    // The same for an indexed level.
+    mem.WritePixel(KVO_GS_PSMCT32, kClut, 1, 0, 0, 0x80000010);
+    mem.WritePixel(KVO_GS_PSMCT32, kClut, 1, 1, 0, 0x80000011);
+    mem.WritePixel(KVO_GS_PSMT8, kTex + 32, 2, 0, 0, 0);
+    GsWrite(KVO_GS_TEXFLUSH, 0);
+    GsWrite(KVO_GS_TEX0_1, Tex0(KVO_GS_PSMT8, 0, 0, 1, true, 0, kTex + 32));
+    TexSprite(0, 0, 1, 1, 0, 0);
+    EXPECT_EQ(Pixel(0, 0), 0x80000010u);
+    mem.WritePixel(KVO_GS_PSMT8, kTex + 32, 2, 0, 0, 1);
+    GsWrite(KVO_GS_TEXFLUSH, 0);
+    TexSprite(0, 0, 1, 1, 0, 0);
+    EXPECT_EQ(Pixel(0, 0), 0x80000011u);
 }
 
 TEST(GsRaster, FastWalkMatchesTheReferenceOnRandomScenes) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -72,6 +73,59 @@ TEST(GsTransfer, PixelsLandWhereTheFormatPutsThem) {
     // Local to local is refused; nothing moves.
     SetUpTransfer(KVO_GS_PSMCT32, 0, 1, 0, 0, 8, 8, 2);
     EXPECT_EQ(Gs::Instance().ReadBackPending(), 0u);
+}
+
+// Uploads of every format land where WritePixel puts each pixel: buffer
+// widths that are odd or narrower than a page, rectangles that cross pages
+// and the wrap, data arriving in pieces that split pixels.
+TEST(GsTransfer, UploadsMatchWritingPixelByPixel) {
+    const struct {
+        std::uint32_t bw, x, y, w, h;
+    } shapes[] = {{1, 0, 0, 9, 5}, {3, 61, 29, 70, 40}, {5, 2040, 3, 19, 66}, {2, 100, 2040, 33, 17}};
+    for (int psm : kGsAllPsms) {
+        for (const auto& sh : shapes) {
+            SCOPED_TRACE(testing::Message() << "psm " << psm << " bw " << sh.bw << " at " << sh.x << "," << sh.y);
+            GsTestArena arena;
+            Gs& gs = Gs::Instance();
+            GsMemory& mem = gs.Memory();
+            std::uint8_t* bytes = mem.Data();
+            for (std::size_t i = 0; i < KVO_GS_MEMORY_BYTES; ++i) bytes[i] = static_cast<std::uint8_t>(i * 29 + (i >> 13));
+            std::vector<std::uint8_t> expected(bytes, bytes + KVO_GS_MEMORY_BYTES);
+            const int bits = GsTransferBits(psm);
+            const std::size_t count = std::size_t{sh.w} * sh.h, size = (count * static_cast<std::size_t>(bits) + 7) / 8;
+            std::vector<std::uint8_t> data(size);
+            for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 113 + 7 + (i >> 8));
+            SetUpTransfer(psm, 96, sh.bw, sh.x, sh.y, sh.w, sh.h, 0);
+            // Eight bytes a register write: 24-bit pixels straddle them.
+            for (std::size_t at = 0; at < size; at += 8) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, data.data() + at, std::min<std::size_t>(8, size - at));
+                GsWrite(KVO_GS_HWREG, word);
+            }
+            std::vector<std::uint8_t> uploaded(bytes, bytes + KVO_GS_MEMORY_BYTES);
+            std::memcpy(bytes, expected.data(), KVO_GS_MEMORY_BYTES);
+            for (std::size_t k = 0; k < count; ++k) {
+                std::uint32_t v = 0;
+                if (bits == 4) v = (data[k / 2] >> (4 * (k & 1))) & 0xF;
+                else for (int b = 0; b < bits / 8; ++b) v |= std::uint32_t{data[k * std::size_t(bits / 8) + std::size_t(b)]} << (8 * b);
+                mem.WritePixel(psm, 96, sh.bw, sh.x + static_cast<std::uint32_t>(k % sh.w), sh.y + static_cast<std::uint32_t>(k / sh.w), v);
+            }
+            EXPECT_EQ(std::memcmp(uploaded.data(), bytes, KVO_GS_MEMORY_BYTES), 0);
+        }
+    }
+}
+
+// A transfer started while the last one had part of a pixel leaves that
+// part behind: the new transfer's first pixel is its own bytes alone.
+TEST(GsTransfer, ANewTransferDropsTheLastOnesPartPixel) {
+    GsTestArena arena;
+    GsMemory& mem = Gs::Instance().Memory();
+    SetUpTransfer(KVO_GS_PSMCT24, 0, 1, 0, 0, 4, 1, 0);
+    GsWrite(KVO_GS_HWREG, 0xEEDD'665544'332211ull);  // two pixels and two bytes of a third
+    SetUpTransfer(KVO_GS_PSMCT24, 0, 1, 0, 0, 4, 1, 0);
+    GsWrite(KVO_GS_HWREG, 0x0000'000100'000001ull);
+    EXPECT_EQ(mem.ReadPixel(KVO_GS_PSMCT24, 0, 1, 0, 0), 0x000001u);
+    EXPECT_EQ(mem.ReadPixel(KVO_GS_PSMCT24, 0, 1, 1, 0), 0x000100u);
 }
 
 TEST(GsTransfer, GifModesAndTagRules) {
