@@ -578,6 +578,47 @@ TEST_F(KeeperActionsWorld, OutsideHisAreaTheKeeperParriesAShotAndLeavesALooseBal
 }
 
 
+// A loose ball running out over his line wide of the goal is left to go out
+// when he would meet it within 3 m of the line (the dive
+// that gathered it there carried him, ball in hands, over the line); met
+// further out, or running into the goal mouth, it is his to save.
+TEST_F(KeeperActionsWorld, ALooseBallRunningOutWideNearHisLineIsLeftToGoOut)
+{
+    AiPlayer* passer = away->players[9];
+    for (AiTeam* t : game->teams) {
+        for (AiPlayer* p : t->players) {
+            if (p != keeper) {
+                aiworld::Teleport(p, Vec4{-sx * 20.0f, 0.0f, -30.0f + 2.5f * float(p->squadIndex), 1.0f});
+            }
+        }
+    }
+    struct Case {
+        float keeperDepth;
+        float z;
+        bool saves;
+    };
+    const Case cases[] = {{1.5f, 9.0f, false}, {1.5f, 0.0f, true}, {8.0f, 9.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.keeperDepth << " z " << c.z);
+        aiworld::Teleport(keeper, Front(c.keeperDepth, c.z));
+        game->PlaceBallAt(Front(c.keeperDepth + 12.0f, c.z));
+        game->ball->history.Clear();
+        auto* pass = new TestStrike(passer, AiClassId::PAGROUNDPASS);
+        pass->AddRef();
+        BallLaunch launch;
+        game->ball->body.MakeLaunch(launch, Vec4{sx * 12.0f, 2.0f, 0.0f, 0.0f});
+        launch.m_BodyState = BallPhysics::kAirborne;
+        game->ball->Launch(pass, launch);
+        pass->Release();
+        bool otherFirst = false;
+        PaKeeperSave* save = state->MakeSave(0.0f, &otherFirst);
+        EXPECT_EQ(save != nullptr, c.saves);
+        if (save != nullptr) {
+            save->Release();
+        }
+    }
+}
+
 // A receiving keeper whose chase for his hands finds no point follows the
 // ball (nobody else moves him); once the ball has left his area for good he
 // gives the chase up instead of standing out there as its only chaser.
