@@ -578,11 +578,11 @@ TEST_F(KeeperActionsWorld, OutsideHisAreaTheKeeperParriesAShotAndLeavesALooseBal
 }
 
 
-// A loose ball running out over his line wide of the goal is left to go out
-// when he would meet it within 3 m of the line (the dive
+// A ball (a shot or a loose one) running out over his line wide of the goal
+// is left to go out when he would meet it within 3 m of the line (the dive
 // that gathered it there carried him, ball in hands, over the line); met
 // further out, or running into the goal mouth, it is his to save.
-TEST_F(KeeperActionsWorld, ALooseBallRunningOutWideNearHisLineIsLeftToGoOut)
+TEST_F(KeeperActionsWorld, ABallRunningOutWideNearHisLineIsLeftToGoOut)
 {
     AiPlayer* passer = away->players[9];
     for (AiTeam* t : game->teams) {
@@ -593,17 +593,20 @@ TEST_F(KeeperActionsWorld, ALooseBallRunningOutWideNearHisLineIsLeftToGoOut)
         }
     }
     struct Case {
+        int touch;
         float keeperDepth;
         float z;
         bool saves;
     };
-    const Case cases[] = {{1.5f, 9.0f, false}, {1.5f, 0.0f, true}, {8.0f, 9.0f, true}};
+    const Case cases[] = {{AiClassId::PAGROUNDPASS, 1.5f, 9.0f, false}, {AiClassId::PAGROUNDPASS, 1.5f, 0.0f, true},
+                          {AiClassId::PAGROUNDPASS, 8.0f, 9.0f, true},   {AiClassId::PASHOT, 1.5f, 9.0f, false},
+                          {AiClassId::PASHOT, 1.5f, 0.0f, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "depth " << c.keeperDepth << " z " << c.z);
+        SCOPED_TRACE(testing::Message() << "touch " << c.touch << " depth " << c.keeperDepth << " z " << c.z);
         aiworld::Teleport(keeper, Front(c.keeperDepth, c.z));
         game->PlaceBallAt(Front(c.keeperDepth + 12.0f, c.z));
         game->ball->history.Clear();
-        auto* pass = new TestStrike(passer, AiClassId::PAGROUNDPASS);
+        auto* pass = new TestStrike(passer, c.touch);
         pass->AddRef();
         BallLaunch launch;
         game->ball->body.MakeLaunch(launch, Vec4{sx * 12.0f, 2.0f, 0.0f, 0.0f});

@@ -340,10 +340,11 @@ bool PaKeeperSave::Plan(int how, int withStyle, float d, float limit, bool stret
         oneTimeFlags &= ~kContactPlanned;
         return false;
     }
-    // A loose ball running out wide of his goal that he would meet within
-    // 3 m of his line is left to go out for his goal kick: the
-    // dive that gathers it there carries him, ball in hands, over the line.
-    if (!atShot && LeavesWideNearLine(*gAiGame->ball, contactPoint)) {
+    // A ball (a shot or a loose one) running out wide of his goal that he
+    // would meet within 3 m of his line is left to go out for his goal
+    // kick: the dive that gathers it there carries him, ball in hands,
+    // over the line.
+    if (LeavesWideNearLine(*gAiGame->ball, contactPoint)) {
         planned = 0;
         oneTimeFlags &= ~kContactPlanned;
         return false;
