@@ -265,6 +265,17 @@ protected:
         openplaytest::DemoTeamsWorld::TearDown();
     }
     Vec4 Front(float depth, float z) const { return Vec4{X - sx * depth, 0.0f, z, 1.0f}; }
+    // Everyone but the keeper stands in a row 20 m into the other half.
+    void MoveOthersAway()
+    {
+        for (AiTeam* t : game->teams) {
+            for (AiPlayer* p : t->players) {
+                if (p != keeper) {
+                    aiworld::Teleport(p, Vec4{-sx * 20.0f, 0.0f, -30.0f + 2.5f * float(p->squadIndex), 1.0f});
+                }
+            }
+        }
+    }
 
     // The keeper holds the ball in his possessor role at the point.
     PrKeeperPossessor* HoldAt(const Vec4& where)
@@ -454,13 +465,7 @@ TEST_F(KeeperActionsWorld, TheReactiveBlockMeetsAShotThatReachesHimWithinAThirdO
 TEST_F(KeeperActionsWorld, ACaughtShotHoldsTheBallReportsTheCatchAndStartsThePossessorRole)
 {
     AiPlayer* shooter = away->players[9];
-    for (AiTeam* t : game->teams) {
-        for (AiPlayer* p : t->players) {
-            if (p != keeper) {
-                aiworld::Teleport(p, Vec4{-sx * 20.0f, 0.0f, -30.0f + 2.5f * float(p->squadIndex), 1.0f});
-            }
-        }
-    }
+    MoveOthersAway();
     aiworld::Teleport(keeper, Front(2.0f, 0.0f));
     const Vec4 from = Front(20.0f, 0.0f);
     game->PlaceBallAt(from);
@@ -492,13 +497,7 @@ TEST_F(KeeperActionsWorld, ACaughtShotHoldsTheBallReportsTheCatchAndStartsThePos
 TEST_F(KeeperActionsWorld, ABallCaughtNearTheLineStaysInPlayInHisHands)
 {
     AiPlayer* shooter = away->players[9];
-    for (AiTeam* t : game->teams) {
-        for (AiPlayer* p : t->players) {
-            if (p != keeper) {
-                aiworld::Teleport(p, Vec4{-sx * 20.0f, 0.0f, -30.0f + 2.5f * float(p->squadIndex), 1.0f});
-            }
-        }
-    }
+    MoveOthersAway();
     aiworld::Teleport(keeper, Front(1.0f, 0.0f));
     const Vec4 from = Front(20.0f, 0.0f);
     game->PlaceBallAt(from);
@@ -534,13 +533,7 @@ namespace {
 TEST_F(KeeperActionsWorld, OutsideHisAreaTheKeeperParriesAShotAndLeavesALooseBall)
 {
     AiPlayer* shooter = away->players[9];
-    for (AiTeam* t : game->teams) {
-        for (AiPlayer* p : t->players) {
-            if (p != keeper) {
-                aiworld::Teleport(p, Vec4{-sx * 20.0f, 0.0f, -30.0f + 2.5f * float(p->squadIndex), 1.0f});
-            }
-        }
-    }
+    MoveOthersAway();
     struct Case {
         float keeperDepth;
         int touch;
@@ -585,13 +578,7 @@ TEST_F(KeeperActionsWorld, OutsideHisAreaTheKeeperParriesAShotAndLeavesALooseBal
 TEST_F(KeeperActionsWorld, ABallRunningOutWideNearHisLineIsLeftToGoOut)
 {
     AiPlayer* passer = away->players[9];
-    for (AiTeam* t : game->teams) {
-        for (AiPlayer* p : t->players) {
-            if (p != keeper) {
-                aiworld::Teleport(p, Vec4{-sx * 20.0f, 0.0f, -30.0f + 2.5f * float(p->squadIndex), 1.0f});
-            }
-        }
-    }
+    MoveOthersAway();
     struct Case {
         int touch;
         float keeperDepth;
@@ -629,13 +616,7 @@ TEST_F(KeeperActionsWorld, AKeeperChasingWithHandsFollowsABallAtRestAndGivesUpOn
 {
     BallChase* chase = BallChase::Instance();
     ASSERT_NE(chase, nullptr);
-    for (AiTeam* t : game->teams) {
-        for (AiPlayer* p : t->players) {
-            if (p != keeper) {
-                aiworld::Teleport(p, Vec4{-sx * 20.0f, 0.0f, -30.0f + 2.5f * float(p->squadIndex), 1.0f});
-            }
-        }
-    }
+    MoveOthersAway();
     aiworld::Teleport(keeper, Front(1.0f, 0.0f));
     keeper->velocity = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
     auto* role = new PrKeeperRcv(keeper);
