@@ -247,7 +247,7 @@ TEST(MatchRun, OpenPlayNeverStallsAtAnyDifficulty) {
         const char* seed;
         bool dribbles;  // a minute a half is short: not every seed's possessors dribble in it
     };
-    const Row rows[] = {{"0", "1", false}, {"0", "2", true},  {"1", "2", false}, {"1", "3", true}, {"1", "6", true},
+    const Row rows[] = {{"0", "1", false}, {"0", "2", false}, {"0", "3", true},  {"1", "2", false}, {"1", "3", true}, {"1", "6", true},
                         {"2", "3", true},  {"2", "5", false}, {"2", "6", true}, {"3", "2", true},
                         {"3", "3", true},  {"3", "4", true},  {"3", "5", true}};
     for (const Row& row : rows) {

@@ -7,6 +7,7 @@
 #include "app/MatchRun.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
             MatchRunOptions one = options;
             one.seed = std::uint32_t(seed);
             one.listener = &stats;
+            // Each match keeps its own log: F.N for seed N.
+            if (!options.logFile.empty() && options.logFile != "-") one.logFile = options.logFile + "." + std::to_string(seed);
             if (RunMatch(one) != 0) return 1;
             rows.push_back(stats.row);
         }

@@ -25,13 +25,15 @@ bool PaSetPieceShot::PlanAt(const Vec4& target, float speedMs)
     return RestartKick::KickMotionAt(*this, launchTarget, HeightClass(), 5, -1.0f, kickStyle) != 0;
 }
 
-bool PaSetPieceShot::StartAt(AiPlayer* player, const Vec4& target, float speedMs)
+bool PaSetPieceShot::StartAt(AiPlayer* player, const Vec4& target, float speedMs, float curlSide, float curlHeight)
 {
     if (player == nullptr) {
         return false;
     }
     auto* shot = new PaSetPieceShot(player);
     shot->AddRef();
+    shot->spin.x = curlSide;
+    shot->spin.y = curlHeight;
     const bool planned = shot->PlanAt(target, speedMs);
     if (planned) {
         shot->Start();

@@ -16,7 +16,10 @@ public:
     bool PlanAt(const Vec4& target, float speedMs);
     // A restart shot of the player made, planned and started; false with
     // nothing started.
-    static bool StartAt(AiPlayer* player, const Vec4& target, float speedMs);
+    // curl: the foot's spin handed to the launch (x side spin, y the curl's
+    // height), none unless given.
+    static bool StartAt(AiPlayer* player, const Vec4& target, float speedMs, float curlSide = 0.0f,
+                        float curlHeight = 0.0f);
 
     void LaunchBall() override;
 };

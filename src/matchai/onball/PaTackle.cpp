@@ -854,10 +854,18 @@ void PaTackle::Update()
         // bring (the motion was cut short) ends the tackle: waiting on, the
         // tackler stood beside the ball, tackling again and again, for the
         // rest of the match. A keeper's grab keeps its own ending.
+        // A motion the animation engine never began (refused while another
+        // held the tackler) ends it as well once the contact should have
+        // come: the tackler's chase slot stayed busy with it, nobody else
+        // was sent after the ball, and it lay where it stopped.
         if (GetPlanAnswers().isRunning(plan)) {
             planRan = true;
-        } else if (planRan && !sawWindow && gAiGame != nullptr && gAiGame->GetGameStateId() == AiClassId::GSNORMALPLAY &&
-                   IsA(this, AiClassId::PAKEEPERGRAB) == 0) {
+        } else if (!planRan && motionWaitStart < 0.0f) {
+            motionWaitStart = AiNow();
+        }
+        const bool neverBegan = !planRan && motionWaitStart >= 0.0f && AiNow() - motionWaitStart > kMotionStartLimit;
+        if (!GetPlanAnswers().isRunning(plan) && (planRan || neverBegan) && !sawWindow && gAiGame != nullptr &&
+            gAiGame->GetGameStateId() == AiClassId::GSNORMALPLAY && IsA(this, AiClassId::PAKEEPERGRAB) == 0) {
             DecideOutcome();
             EndContact();
             return;

@@ -264,6 +264,10 @@ public:
     bool sawWindow = false;
     // The tackle's motion was seen running.
     bool planRan = false;
+    // When the tackle first waited on its motion to begin (-1: not yet), and
+    // how long it waits before giving the motion up.
+    float motionWaitStart = -1.0f;
+    static constexpr float kMotionStartLimit = 1.5f;
     bool injuryRolled = false;
     float injuryRoll = -1.0f;
     float injuryChance = 0.0f;

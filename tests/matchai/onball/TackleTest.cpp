@@ -11,6 +11,7 @@
 #include "matchai/onball/TackleAssessments.h"
 #include "matchai/onball/TackleBodyContact.h"
 #include "matchai/onball/TackleHooks.h"
+#include "anim/ServerSidePlan.h"
 #include "anim/SkeletonFileCache.h"
 #include "anim/SkeletonJoints.h"
 #include "gamedata/WorldFixture.h"
@@ -520,6 +521,47 @@ TEST_F(Tackles, APadTakingTheTacklerAbandonsHisTackleUndecided)
     tackler->DetachPad();
     t->End();
     t->Release();
+}
+
+// A tackle motion the animation engine never begins ends the tackle once
+// its contact is overdue; one that is running keeps it. (Waiting on, the
+// tackler held his chase slot and the ball lay where it stopped.)
+namespace {
+bool NeverRunning(const MotionUnit::CServerSidePlan*) { return false; }
+bool AlwaysRunning(const MotionUnit::CServerSidePlan*) { return true; }
+bool NoPlanFloat(const MotionUnit::CServerSidePlan*, int, float*) { return false; }
+int NoPlanFlag(const MotionUnit::CServerSidePlan*, int) { return 0; }
+}  // namespace
+
+TEST_F(Tackles, AMotionThatNeverBeginsEndsTheTackle)
+{
+    const PaOneTime::PlanAnswers never{NoPlanFloat, NoPlanFlag, NeverRunning};
+    const PaOneTime::PlanAnswers running{NoPlanFloat, NoPlanFlag, AlwaysRunning};
+    for (const PaOneTime::PlanAnswers* answers : {&never, &running}) {
+        SCOPED_TRACE(answers == &never ? "never begins" : "running");
+        PaOneTime::InstallPlanAnswers(answers);
+        PaTackle* t = PaTackle::CreateKind(PaTackle::kSlide, tackler, victim);
+        t->AddRef();
+        MotionUnit::CServerSidePlan* plan = MotionUnit::CServerSidePlan::Create();
+        ASSERT_NE(plan, nullptr);
+        plan->owner = tackler;
+        t->SetPlan(plan);
+        plan->Release();
+        // As a computer's slide submitted for a carrier it would not reach.
+        t->motionRequested = true;
+        t->oneTimeFlags = (t->oneTimeFlags | PaOneTime::kNotPossessor | PaOneTime::kNoContact | PaOneTime::kSubmitted) &
+                          ~PaOneTime::kTimed;
+        const float start = AiNow();
+        t->Update();
+        SetMatchTime(start + 1.0f);
+        t->Update();
+        EXPECT_FALSE(t->outcomeDecided);
+        SetMatchTime(start + 2.0f);
+        t->Update();
+        EXPECT_EQ(t->outcomeDecided, answers == &never);
+        t->Release();
+        PaOneTime::InstallPlanAnswers(nullptr);
+    }
 }
 
 TEST_F(Tackles, AKeeperGrabThatGainsTheBallHoldsItInTheKeepersPossessionRole)

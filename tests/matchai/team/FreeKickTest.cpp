@@ -9,6 +9,7 @@
 #include "matchai/team/setpieces/FreeKickWall.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <cmath>
 #include <vector>
@@ -214,6 +215,33 @@ TEST(FreeKick, DirectShotTargetWeightsAndSpeed)
         EXPECT_LE(std::fabs(t.z), 3.66f - 0.2f + 0.5f) << i;
         EXPECT_LE(t.y, 2.34f);
         EXPECT_GT(t.y, 0.0f);
+    }
+}
+
+TEST(FreeKick, TheDirectShotsCurlGrowsWithInaccuracyAndALeftFootMirrorsIt)
+{
+    struct Case {
+        float accuracy;
+        float reach;
+    };
+    const Case cases[] = {{1.0f, 0.1f}, {0.5f, 0.2f}, {0.0f, 0.3f}};
+    for (const Case& c : cases) {
+        float widest = 0.0f;
+        for (unsigned seed = 1; seed <= 50; ++seed) {
+            float side[2];
+            float curl[2];
+            for (int foot = 0; foot < 2; ++foot) {
+                AiRandom::SeedGlobals(seed * 0x9E3779B9u);
+                PrFreeKickTaker::ShotCurl(c.accuracy, foot == 0, &side[foot], &curl[foot]);
+                EXPECT_LE(std::fabs(side[foot]), c.reach + 1e-6f);
+                EXPECT_LE(std::fabs(curl[foot]), c.reach + 1e-6f);
+            }
+            // The same draws with the other foot bend the ball the other way.
+            EXPECT_FLOAT_EQ(side[1], -side[0]);
+            EXPECT_FLOAT_EQ(curl[1], -curl[0]);
+            widest = std::max({widest, std::fabs(side[0]), std::fabs(curl[0])});
+        }
+        EXPECT_GT(widest, 0.5f * c.reach) << c.accuracy;
     }
 }
 

@@ -265,6 +265,17 @@ protected:
         openplaytest::DemoTeamsWorld::TearDown();
     }
     Vec4 Front(float depth, float z) const { return Vec4{X - sx * depth, 0.0f, z, 1.0f}; }
+    // Everyone but the keeper stands in a row 20 m into the other half.
+    void MoveOthersAway()
+    {
+        for (AiTeam* t : game->teams) {
+            for (AiPlayer* p : t->players) {
+                if (p != keeper) {
+                    aiworld::Teleport(p, Vec4{-sx * 20.0f, 0.0f, -30.0f + 2.5f * float(p->squadIndex), 1.0f});
+                }
+            }
+        }
+    }
 
     // The keeper holds the ball in his possessor role at the point.
     PrKeeperPossessor* HoldAt(const Vec4& where)
@@ -454,13 +465,7 @@ TEST_F(KeeperActionsWorld, TheReactiveBlockMeetsAShotThatReachesHimWithinAThirdO
 TEST_F(KeeperActionsWorld, ACaughtShotHoldsTheBallReportsTheCatchAndStartsThePossessorRole)
 {
     AiPlayer* shooter = away->players[9];
-    for (AiTeam* t : game->teams) {
-        for (AiPlayer* p : t->players) {
-            if (p != keeper) {
-                aiworld::Teleport(p, Vec4{-sx * 20.0f, 0.0f, -30.0f + 2.5f * float(p->squadIndex), 1.0f});
-            }
-        }
-    }
+    MoveOthersAway();
     aiworld::Teleport(keeper, Front(2.0f, 0.0f));
     const Vec4 from = Front(20.0f, 0.0f);
     game->PlaceBallAt(from);
@@ -492,13 +497,7 @@ TEST_F(KeeperActionsWorld, ACaughtShotHoldsTheBallReportsTheCatchAndStartsThePos
 TEST_F(KeeperActionsWorld, ABallCaughtNearTheLineStaysInPlayInHisHands)
 {
     AiPlayer* shooter = away->players[9];
-    for (AiTeam* t : game->teams) {
-        for (AiPlayer* p : t->players) {
-            if (p != keeper) {
-                aiworld::Teleport(p, Vec4{-sx * 20.0f, 0.0f, -30.0f + 2.5f * float(p->squadIndex), 1.0f});
-            }
-        }
-    }
+    MoveOthersAway();
     aiworld::Teleport(keeper, Front(1.0f, 0.0f));
     const Vec4 from = Front(20.0f, 0.0f);
     game->PlaceBallAt(from);
@@ -534,13 +533,7 @@ namespace {
 TEST_F(KeeperActionsWorld, OutsideHisAreaTheKeeperParriesAShotAndLeavesALooseBall)
 {
     AiPlayer* shooter = away->players[9];
-    for (AiTeam* t : game->teams) {
-        for (AiPlayer* p : t->players) {
-            if (p != keeper) {
-                aiworld::Teleport(p, Vec4{-sx * 20.0f, 0.0f, -30.0f + 2.5f * float(p->squadIndex), 1.0f});
-            }
-        }
-    }
+    MoveOthersAway();
     struct Case {
         float keeperDepth;
         int touch;
@@ -578,6 +571,44 @@ TEST_F(KeeperActionsWorld, OutsideHisAreaTheKeeperParriesAShotAndLeavesALooseBal
 }
 
 
+// A ball (a shot or a loose one) running out over his line wide of the goal
+// is left to go out when he would meet it within 3 m of the line (the dive
+// that gathered it there carried him, ball in hands, over the line); met
+// further out, or running into the goal mouth, it is his to save.
+TEST_F(KeeperActionsWorld, ABallRunningOutWideNearHisLineIsLeftToGoOut)
+{
+    AiPlayer* passer = away->players[9];
+    MoveOthersAway();
+    struct Case {
+        int touch;
+        float keeperDepth;
+        float z;
+        bool saves;
+    };
+    const Case cases[] = {{AiClassId::PAGROUNDPASS, 1.5f, 9.0f, false}, {AiClassId::PAGROUNDPASS, 1.5f, 0.0f, true},
+                          {AiClassId::PAGROUNDPASS, 8.0f, 9.0f, true},   {AiClassId::PASHOT, 1.5f, 9.0f, false},
+                          {AiClassId::PASHOT, 1.5f, 0.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "touch " << c.touch << " depth " << c.keeperDepth << " z " << c.z);
+        aiworld::Teleport(keeper, Front(c.keeperDepth, c.z));
+        game->PlaceBallAt(Front(c.keeperDepth + 12.0f, c.z));
+        game->ball->history.Clear();
+        auto* pass = new TestStrike(passer, c.touch);
+        pass->AddRef();
+        BallLaunch launch;
+        game->ball->body.MakeLaunch(launch, Vec4{sx * 12.0f, 2.0f, 0.0f, 0.0f});
+        launch.m_BodyState = BallPhysics::kAirborne;
+        game->ball->Launch(pass, launch);
+        pass->Release();
+        bool otherFirst = false;
+        PaKeeperSave* save = state->MakeSave(0.0f, &otherFirst);
+        EXPECT_EQ(save != nullptr, c.saves);
+        if (save != nullptr) {
+            save->Release();
+        }
+    }
+}
+
 // A receiving keeper whose chase for his hands finds no point follows the
 // ball (nobody else moves him); once the ball has left his area for good he
 // gives the chase up instead of standing out there as its only chaser.
@@ -585,13 +616,7 @@ TEST_F(KeeperActionsWorld, AKeeperChasingWithHandsFollowsABallAtRestAndGivesUpOn
 {
     BallChase* chase = BallChase::Instance();
     ASSERT_NE(chase, nullptr);
-    for (AiTeam* t : game->teams) {
-        for (AiPlayer* p : t->players) {
-            if (p != keeper) {
-                aiworld::Teleport(p, Vec4{-sx * 20.0f, 0.0f, -30.0f + 2.5f * float(p->squadIndex), 1.0f});
-            }
-        }
-    }
+    MoveOthersAway();
     aiworld::Teleport(keeper, Front(1.0f, 0.0f));
     keeper->velocity = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
     auto* role = new PrKeeperRcv(keeper);

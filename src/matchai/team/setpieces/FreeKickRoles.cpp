@@ -1,6 +1,7 @@
 #include "matchai/team/setpieces/FreeKickRoles.h"
 
 #include "foundation/XmlNode.h"
+#include "gamedata/StaticTeamData.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
@@ -847,12 +848,26 @@ int PrFreeKickTaker::Shoot()
             target.y = std::min(height - 0.2f, ball.y + (2.1f - ball.y) * toGoal / std::max(toWall, 1e-3f));
         }
     }
-    if (!PaSetPieceShot::StartAt(p, target, ShotSpeed(Ability(p, kKickPower)))) {
+    float side = 0.0f;
+    float curl = 0.0f;
+    ShotCurl(Ability(p, kShootingAccuracy), p->squadRecord == nullptr || p->squadRecord->m_PreferredFoot != 0, &side,
+             &curl);
+    if (!PaSetPieceShot::StartAt(p, target, ShotSpeed(Ability(p, kKickPower)), side, curl)) {
         return 0;
     }
     CommitKick();
     shotTaken = 1;
     return 1;
+}
+
+void PrFreeKickTaker::ShotCurl(float shootingAccuracy, bool rightFooted, float* side, float* curl)
+{
+    // Each term moved at random within the accuracy's reach; a left foot
+    // curls the ball the other way.
+    const float reach = (1.0f - shootingAccuracy) * 0.2f + 0.1f;
+    const float sign = rightFooted ? 1.0f : -1.0f;
+    *side = sign * (Rand(2.0f * reach) - reach);
+    *curl = sign * (Rand(2.0f * reach) - reach);
 }
 
 int PrFreeKickTaker::TakeComputerKick()

@@ -167,6 +167,9 @@ public:
     int PassToRatedMate();
     // The direct shot's target in the goal (line x, width, height) for the
     // spot, the taker's abilities and the draws.
+    // The direct shot's two curl terms (side spin, the curl's height) for
+    // the taker's ShootingAccuracy and foot.
+    static void ShotCurl(float shootingAccuracy, bool rightFooted, float* side, float* curl);
     static Vec4 ChooseShotTarget(const Vec4& spot, float goalLineX, float goalWidth, float goalHeight,
                                  float setPieceShooting, float shootingAccuracy);
 

@@ -340,6 +340,15 @@ bool PaKeeperSave::Plan(int how, int withStyle, float d, float limit, bool stret
         oneTimeFlags &= ~kContactPlanned;
         return false;
     }
+    // A ball (a shot or a loose one) running out wide of his goal that he
+    // would meet within 3 m of his line is left to go out for his goal
+    // kick: the dive that gathers it there carries him, ball in hands,
+    // over the line.
+    if (LeavesWideNearLine(*gAiGame->ball, contactPoint)) {
+        planned = 0;
+        oneTimeFlags &= ~kContactPlanned;
+        return false;
+    }
     // Outside his area he may not take the ball in his hands: he parries.
     if (how == kCatch && !InOwnArea(contactPoint)) {
         outcome = kParry;
@@ -356,6 +365,36 @@ bool PaKeeperSave::Plan(int how, int withStyle, float d, float limit, bool stret
         return false;
     }
     return true;
+}
+
+bool PaKeeperSave::LeavesWideNearLine(AiBall& ball, const Vec4& contact) const
+{
+    const AiPlayer* p = GetPlayer();
+    const PitchGoal* goal = p != nullptr && p->team != nullptr ? p->team->GetOwnGoal() : nullptr;
+    if (goal == nullptr || std::fabs(goal->goalLineX - contact.x) >= kLetGoOutDepth) {
+        return false;
+    }
+    // Where the ball crosses his line: the predicted exit when its flight
+    // leaves the pitch within the prediction, else along its heading when
+    // it is going fast enough to get there.
+    ball.UpdateIfStale();
+    const Vec4 at = ball.GetPosition();
+    const Vec4 v = ball.GetVelocity();
+    float crossZ = 0.0f;
+    if ((ball.stateFlags & AiBall::kLeavesPitch) != 0) {
+        if (ball.exitPosition.x * goal->goalLineX <= 0.0f ||
+            std::fabs(std::fabs(ball.exitPosition.x) - std::fabs(goal->goalLineX)) >= 0.5f) {
+            return false;
+        }
+        crossZ = ball.exitPosition.z;
+    } else {
+        const float toLine = goal->goalLineX - at.x;
+        if (v.x * toLine <= 0.0f || std::hypot(v.x, v.z) * kLetGoOutSeconds < std::fabs(toLine)) {
+            return false;
+        }
+        crossZ = at.z + v.z * (toLine / v.x);
+    }
+    return std::fabs(crossZ) > goal->goalWidth * 0.5f + 0.5f;
 }
 
 void PaKeeperSave::Enter()

@@ -105,6 +105,13 @@ public:
     static int DiveFamily(int outcome, int style);
     // Plans the save; true when a contact was found.
     bool Plan(int outcome, int style, float difficulty, float timeLimit, bool stretch);
+    // Whether the ball is running out over his own line wide of the goal
+    // and the contact point lies within kLetGoOutDepth of that line.
+    bool LeavesWideNearLine(AiBall& ball, const Vec4& contact) const;
+    static constexpr float kLetGoOutDepth = 3.0f;
+    // A ball whose exit the prediction does not reach yet counts as going
+    // out when its speed takes it to the line within this time.
+    static constexpr float kLetGoOutSeconds = 1.5f;
 
     // Starting a save that neither deflects nor catches tells the shot code
     // the keeper is beaten; any other save that he is not.
