@@ -1,4 +1,7 @@
 #include "app/MatchRun.h"
+#include "stadium/scoreboard/Scoreboard.h"
+#include "platform/gs/GsPng.h"
+#include "render/images/RenderTarget.h"
 #include "stadium/SkidMarkManager.h"
 
 #include "online/session/OnlineFlow.h"
@@ -595,6 +598,22 @@ void LogHudDrawn(MatchLog& log, const MatchRunOptions& options) {
         log.Write("PAD", "box %d %d %d %d %s", p.x0, p.y0, p.x1, p.y1, p.name);
 }
 
+// With --draw --dump-frames, on each dumped frame: the stadium
+// scoreboard's picture as DIR/scoreboard_NNNNNN.png beside the frame (as it
+// was last drawn: the screen draws it while it is in view).
+void DumpScoreboardPicture(const MatchRunOptions& options) {
+    if (options.dumpFramesDir.empty()) return;
+    const std::uint64_t blank = kvoVBlankCount();
+    if (options.dumpEvery > 1 && blank % std::uint64_t(options.dumpEvery) != 0) return;
+    const Scoreboard* board = Scoreboard::Instance();
+    const RenderTarget* target = board != nullptr ? board->m_pTarget : nullptr;
+    if (target == nullptr || board->m_DrawnAt == RenderTarget::kNone) return;
+    char name[64];
+    std::snprintf(name, sizeof name, "/scoreboard_%06llu.png", static_cast<unsigned long long>(blank));
+    kvoGsDumpVram(options.dumpFramesDir + name, board->m_DrawnAt / 256, std::max(1u, target->m_Width / 64),
+                  target->m_PixelFormat, 0, 0, int(target->m_Width), int(target->m_Height));
+}
+
 }  // namespace
 
 bool StartUpMatchData(const MatchRunOptions& options) {
@@ -1054,6 +1073,7 @@ int RunMatch(const MatchRunOptions& options) {
             View::m_instance.VBlankSync();
             View::m_instance.UpdateField();
             View::m_instance.Flip();
+            DumpScoreboardPicture(options);
         }
         // A network run keeps to the relay's pace: one blank a frame. Its
         // log is read while it plays (another console may go at any time).

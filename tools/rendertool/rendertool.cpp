@@ -1047,6 +1047,7 @@ int CameraView(const std::string& dir, const std::string& disc, bool (*open)(con
 int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 int NodesCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 int OsdCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
+int BoardsCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 int WipeCheck(const std::string& dir, const std::string& disc, int id, bool (*open)(const std::string&));
 int DofCheck(const std::string& dir, const std::string& disc, int copies, bool (*open)(const std::string&));
 int HudCheck(const std::string& dir, const std::string& disc, const std::string& timeline,
@@ -1064,7 +1065,7 @@ const char kUsage[] =
     "       rendertool osd DIR [--disc D] | rendertool wipe DIR --id N [--disc D] |\n"
     "       rendertool dof DIR --copies C [--disc D] | rendertool hud DIR [--timeline NAME] [--disc D] |\n"
     "       rendertool stadium DIR [--disc D] [--stadium NAME] [--weather W] [--night] [--overhead] |\n"
-    "       rendertool effects DIR [--disc D] [--weather W] |\n"
+    "       rendertool effects DIR [--disc D] [--weather W] | rendertool boards DIR [--disc D] |\n"
     "       rendertool stands DIR [--disc D] [--attendance A] [--request KIND] [--flash]\n";
 
 int main(int argc, char** argv) {
@@ -1128,6 +1129,11 @@ int main(int argc, char** argv) {
         }
         if (wipe && value < 0) return ShowUsage(kUsage, false);
         return wipe ? WipeCheck(argv[2], disc, value, &OpenDiscAndView) : DofCheck(argv[2], disc, value, &OpenDiscAndView);
+    }
+    if ((argc == 3 || argc == 5) && std::string(argv[1]) == "boards") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
+        return BoardsCheck(argv[2], disc, &OpenDiscAndView);
     }
     if ((argc == 3 || argc == 5) && std::string(argv[1]) == "sprites") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
