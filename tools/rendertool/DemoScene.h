@@ -28,6 +28,7 @@
 #include "render/scene/Scene.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "stadium/StadiumRenderNodes.h"
+#include "stadium/boards/AdBoards.h"
 #include "stadium/pitch/PitchSurface.h"
 #include "stadium/scene/StadiumScene.h"
 #include "stadium/shadow/StadiumShadow.h"
@@ -103,6 +104,7 @@ struct DemoScene {
     Scene* scene = nullptr;
     RenderGraph* graphs[2] = {};
     std::vector<SceneNode*> own;
+    AdBoards* boards = nullptr;
 
     // The game's step order; false when a file did not load.
     bool Load() {
@@ -116,6 +118,8 @@ struct DemoScene {
         // The sky the stadium's dome shows, as the match picks it for clear weather.
         ok = TexManager::LoadNamedTexture("resources/global/sky/sky_clear1.pim", "_override_sky.pim") >= 0 && ok;
         ok = LoadMeshDescriptionFile("resource.xml", "resources\\global\\", "InGame", false, nullptr) && ok;
+        // The boards' adverts before the meshes that show them.
+        boards = new AdBoards;
         ok = LoadMeshDescriptionFile("Resource.xml", stadiumPath.c_str(), "InGame", false, nullptr) && ok;
         graphs[0] = new RenderGraph("rendergraph.xml", "resources\\", 0);
         graphs[1] = new RenderGraph("SpecialRenderGraph.xml", "resources\\", 0);
@@ -158,6 +162,8 @@ struct DemoScene {
         for (SceneNode* n : own) scene->RemoveNode(n);
         delete scene;
         scene = nullptr;
+        delete boards;
+        boards = nullptr;
         for (SceneNode* n : own) delete n;
         own.clear();
         for (RenderGraph*& g : graphs) {

@@ -4,6 +4,7 @@
 #include "foundation/XmlFile.h"
 #include "foundation/XmlNode.h"
 #include "gamedata/X5GameSettings.h"
+#include "platform/gs/Gs.h"
 #include "platform/kernel/Kernel.h"
 #include "render/frame/DrawList.h"
 #include "render/images/RenderTarget.h"
@@ -99,6 +100,30 @@ void Sprite(DrawList& list, const RenderTarget& target, int x, int y, int w, int
 }
 
 }  // namespace
+
+void AddPictureDrawState(DrawList& list) {
+    list.OpenCnt(kVifFlush, kVifDirect);
+    list.OpenDirect();
+    list.AppendGifTag(2, true, 0, 1, kGifRegsAd);
+    // Every pixel passes (the scene's depth test may still be set), and
+    // pictures blend by their alpha: (source - target) x alpha + target.
+    list.AppendAd(KVO_GS_TEST_1, 1ull << 16 | 1ull << 17);
+    list.AppendAd(KVO_GS_ALPHA_1, 0x44);
+    list.CloseTag();
+}
+
+void RegisterResident(RenderTarget& target) {
+    // Kept in video memory of its own: a streamed target shares its pages
+    // with the pictures streamed after it in the frame, which may be given
+    // them before the board that shows it is drawn.
+    char name[40];
+    std::snprintf(name, sizeof name, "%s.pim", target.m_Name);
+    target.m_TextureId = TexManager::AddRenderTargetTex(target, name, Texture::kResident, Texture::kResident, nullptr);
+    if (target.IsPlaced()) return;
+    kvoPrintf("adboards: no resident room for %s; streamed\n", name);
+    TexManager::RemoveTex(target.m_TextureId);
+    target.RegisterTexture();
+}
 
 const char* AdvertLanguageName(int gameVersion, int language) {
     switch (gameVersion) {
@@ -287,7 +312,7 @@ void AdBoards::LoadAdBoards(const char* name) {
         auto* rt = new RenderTarget(target, unsigned(file.height), unsigned(file.width), file.pixelFormat,
                                     file.mipLevels, false);
         rt->SetLayerEnabled(1);
-        rt->RegisterTexture();
+        RegisterResident(*rt);
         rt->SetDrawCallback(&AdBoards::DrawBoards, this);
         References::AddReference(target, 0, rt);
         auto* advert = new AnimatedAdvert(rt, file.animated[k].mode, file.height, file.width);
@@ -352,6 +377,7 @@ void AdBoards::Draw(const AnimatedAdvert& advert, DrawList& list, TextureList* t
     const int current = (replay ? advert.m_ReplayFrame : advert.m_Frame) % int(advert.m_Frames.size());
     const RenderTarget& target = *advert.m_pTarget;
     const int h = int(target.m_Height), w = int(target.m_Width);
+    AddPictureDrawState(list);
     auto select = [&](int id) {
         Texture* t = TexManager::GetTexture(id);
         if (t != nullptr) t->Draw(list, textures);

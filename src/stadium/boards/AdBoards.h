@@ -42,6 +42,13 @@ struct AdBoardsFile {
     std::vector<Animated> animated;
 };
 
+// The drawing state of pictures drawn into a target: no depth test, alpha
+// blending.
+void AddPictureDrawState(DrawList& list);
+// Registers a target as the resident texture "<name>.pim" (streamed when
+// video memory has no room for it).
+void RegisterResident(RenderTarget& target);
+
 // The language block the edition and language choose (null: none).
 const char* AdvertLanguageName(int gameVersion, int language);
 // "TYPE" of an animated advert: 1 "Vertical_Interleaved", 2

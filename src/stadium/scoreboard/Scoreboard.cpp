@@ -1,4 +1,5 @@
 #include "stadium/scoreboard/Scoreboard.h"
+#include "stadium/boards/AdBoards.h"
 
 #include "foundation/EventManager.h"
 #include "foundation/References.h"
@@ -231,6 +232,17 @@ void Scoreboard::LoadScreenElements() {
         char name[40];
         std::snprintf(name, sizeof name, "%s.pim", m_pTarget->m_Name);
         m_pTargetTexture = TexManager::GetPotentiallyNullNamedTexture(name);
+        // Kept in video memory of its own: streamed, its pages go to the
+        // pictures streamed after it in the frame, before the screen that
+        // shows it is drawn.
+        if (m_pTargetTexture != nullptr && !m_pTarget->IsPlaced()) {
+            m_pTarget->PlaceInArena(gTextureArena);
+            if (m_pTarget->IsPlaced())
+                m_pTargetTexture->SetPlacement(m_pTarget->m_TexelAddress, m_pTarget->m_ClutAddress);
+            else
+                kvoPrintf("scoreboard: no resident room for %s (%u bytes free); streamed\n", name,
+                          unsigned(gTextureArena.m_Limit > gTextureArena.m_Next ? gTextureArena.m_Limit - gTextureArena.m_Next : 0));
+        }
         m_pTarget->SetDrawCallback(&Scoreboard::DrawTarget, this);
         m_pTarget->SetClearColour(0, 0, 0, 0x80);
         m_pTarget->SetLayerEnabled(1);
@@ -451,12 +463,7 @@ void Scoreboard::DrawTarget(void* user, RenderTarget& target, DrawList& list, Te
     auto* board = static_cast<Scoreboard*>(user);
     if (board == nullptr || board->m_pTarget == nullptr) return;
     board->m_DrawnAt = target.m_TexelAddress;
-    // The pictures blend by their alpha: (source - target) x alpha + target.
-    list.OpenCnt(kVifFlush, kVifDirect);
-    list.OpenDirect();
-    list.AppendGifTag(1, true, 0, 1, kGifRegsAd);
-    list.AppendAd(KVO_GS_ALPHA_1, 0x44);
-    list.CloseTag();
+    AddPictureDrawState(list);
     board->DrawMode(board->m_CurrentMode, kFullAlpha, list, textures);
     if (board->m_PendingMode != 0) board->DrawMode(board->m_PendingMode, board->m_FadeCounter, list, textures);
 }
