@@ -598,16 +598,18 @@ void LogHudDrawn(MatchLog& log, const MatchRunOptions& options) {
         log.Write("PAD", "box %d %d %d %d %s", p.x0, p.y0, p.x1, p.y1, p.name);
 }
 
-// With --draw --dump-frames, on each dumped frame: the stadium
-// scoreboard's picture as DIR/scoreboard_NNNNNN.png beside the frame (as it
-// was last drawn: the screen draws it while it is in view).
+// With --draw --dump-frames, on each dumped frame whose picture drew the
+// scoreboard's screen: the scoreboard's picture as
+// DIR/scoreboard_NNNNNN.png beside the frame.
 void DumpScoreboardPicture(const MatchRunOptions& options) {
     if (options.dumpFramesDir.empty()) return;
     const std::uint64_t blank = kvoVBlankCount();
     if (options.dumpEvery > 1 && blank % std::uint64_t(options.dumpEvery) != 0) return;
     const Scoreboard* board = Scoreboard::Instance();
     const RenderTarget* target = board != nullptr ? board->m_pTarget : nullptr;
-    if (target == nullptr || board->m_DrawnAt == RenderTarget::kNone) return;
+    if (target == nullptr || board->m_DrawnAt == RenderTarget::kNone ||
+        board->m_DrawnFrame + 1 != View::m_instance.m_FramesSent)
+        return;
     char name[64];
     std::snprintf(name, sizeof name, "/scoreboard_%06llu.png", static_cast<unsigned long long>(blank));
     kvoGsDumpVram(options.dumpFramesDir + name, board->m_DrawnAt / 256, std::max(1u, target->m_Width / 64),

@@ -888,7 +888,8 @@ int EffectsCheck(const std::string& dir, const std::string& disc, int weather) {
 }
 
 // The match's scene at a stadium of the list, by day or night, in a
-// weather, seen wide from the main stand (stadium.png), and its shadow map
+// weather, seen wide from the main stand (stadium.png), the east stand's
+// screen with the scoreboard (screen.png), and its shadow map
 // (shadowmap.png).
 struct StadiumOptions {
     std::string name = "europe1";
@@ -960,6 +961,19 @@ int StadiumCheck(const std::string& dir, const std::string& disc, const StadiumO
     if (!DrawSceneView(scene, wide, probes, seen, true)) ++failures;
     const std::uint32_t fbp = static_cast<std::uint32_t>(View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()) & 0x1FF);
     if (!kvoGsDumpVram(dir + "/stadium.png", fbp * 32, 8, KVO_GS_PSMCT32, 0, 0, 512, 512)) ++failures;
+    {
+        // The east stand's screen with the scoreboard on it, in a view of its own.
+        Camera toScreen;
+        toScreen.m_FocalLength = 2.3f;
+        toScreen.m_Far = 40000.0f;
+        toScreen.LookAt(Vec4{0.0f, 1800.0f, 0.0f, 1.0f}, Vec4{halfL + 1480.0f, 1670.0f, 0.0f, 1.0f});
+        toScreen.UpdateMatrices();
+        std::vector<std::uint32_t> screenSeen;
+        DrawSceneView(scene, toScreen, {}, screenSeen, true);
+        const std::uint32_t screenFbp =
+            static_cast<std::uint32_t>(View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()) & 0x1FF);
+        if (!kvoGsDumpVram(dir + "/screen.png", screenFbp * 32, 8, KVO_GS_PSMCT32, 0, 0, 512, 512)) ++failures;
+    }
     const float lightSunny = StadiumShadow::ProjectIntoShadowMap(map, sunny, true);
     const float lightShaded = StadiumShadow::ProjectIntoShadowMap(map, shaded, true);
     std::printf("light sunny %.2f shaded %.2f\n", lightSunny, lightShaded);
@@ -1025,7 +1039,7 @@ int StadiumCheck(const std::string& dir, const std::string& disc, const StadiumO
         std::printf("%s: %s\n", what.c_str(), ok ? "yes" : "NO");
         failures += ok ? 0 : 1;
     }
-    std::printf("wrote %s/stadium.png%s\n", dir.c_str(), map ? ", shadowmap.png" : "");
+    std::printf("wrote %s/stadium.png, screen.png%s\n", dir.c_str(), map ? ", shadowmap.png" : "");
     scene.Unload();
     SetStadiumViewHooks(StadiumViewHooks{});
     std::printf("%s\n", failures ? "stadium FAILED" : "stadium done");

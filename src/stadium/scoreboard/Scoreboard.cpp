@@ -463,6 +463,7 @@ void Scoreboard::DrawTarget(void* user, RenderTarget& target, DrawList& list, Te
     auto* board = static_cast<Scoreboard*>(user);
     if (board == nullptr || board->m_pTarget == nullptr) return;
     board->m_DrawnAt = target.m_TexelAddress;
+    board->m_DrawnFrame = View::m_instance.m_FramesSent;
     AddPictureDrawState(list);
     board->DrawMode(board->m_CurrentMode, kFullAlpha, list, textures);
     if (board->m_PendingMode != 0) board->DrawMode(board->m_PendingMode, board->m_FadeCounter, list, textures);

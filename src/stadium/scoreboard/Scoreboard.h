@@ -89,6 +89,8 @@ public:
     // Where the target was when it was last drawn into (its video-memory
     // byte address; 0xFBADFF00 before the first drawing).
     std::uint32_t m_DrawnAt = 0xFBADFF00u;
+    // The View's count of frames sent when it was last drawn into.
+    std::uint32_t m_DrawnFrame = 0xFFFFFFFFu;
     Texture* m_pTargetTexture = nullptr;
 
     // A text element: the shadow and the main copy, 4-bit pictures drawn
