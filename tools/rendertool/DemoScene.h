@@ -104,6 +104,9 @@ struct DemoScene {
     Scene* scene = nullptr;
     RenderGraph* graphs[2] = {};
     std::vector<SceneNode*> own;
+    // The pitch-side boards' adverts (rendertool stadium): without them the
+    // boards show the missing-picture colour.
+    bool withBoards = false;
     AdBoards* boards = nullptr;
 
     // The game's step order; false when a file did not load.
@@ -119,7 +122,7 @@ struct DemoScene {
         ok = TexManager::LoadNamedTexture("resources/global/sky/sky_clear1.pim", "_override_sky.pim") >= 0 && ok;
         ok = LoadMeshDescriptionFile("resource.xml", "resources\\global\\", "InGame", false, nullptr) && ok;
         // The boards' adverts before the meshes that show them.
-        boards = new AdBoards;
+        if (withBoards) boards = new AdBoards;
         ok = LoadMeshDescriptionFile("Resource.xml", stadiumPath.c_str(), "InGame", false, nullptr) && ok;
         graphs[0] = new RenderGraph("rendergraph.xml", "resources\\", 0);
         graphs[1] = new RenderGraph("SpecialRenderGraph.xml", "resources\\", 0);

@@ -930,6 +930,7 @@ int StadiumCheck(const std::string& dir, const std::string& disc, const StadiumO
     SetStadiumViewHooks(hooks);
     DemoScene scene;
     scene.stadiumPath = path;
+    scene.withBoards = true;
     if (!scene.Load()) {
         std::printf("error: the scene's files did not all load\n");
         ++failures;

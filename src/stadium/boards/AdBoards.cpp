@@ -78,7 +78,8 @@ int LoadAdvertPicture(const std::string& file, bool intoTarget) {
     const std::string path = std::string(AdBoards::kPictures) + file;
     const Texture::StreamingClassification kind = intoTarget ? Texture::kStreamedOnce : Texture::kStreamed;
     id = TexManager::LoadNamedTexture(path.c_str(), file.c_str(), kind, kind);
-    if (id < 0) kvoPrintf("adboards: the picture %s did not load\n", path.c_str());
+    const Texture* t = id >= 0 ? TexManager::GetTexture(id) : nullptr;
+    if (t == nullptr || !t->HasPicture()) kvoPrintf("adboards: the picture %s did not load\n", path.c_str());
     return id;
 }
 

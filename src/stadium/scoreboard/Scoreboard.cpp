@@ -109,7 +109,7 @@ Texture* LoadPicture(const char* file) {
     // Drawn inside the target's drawing: sent to video memory there.
     if (id < 0) id = TexManager::LoadNamedTexture(file, name, Texture::kStreamedOnce, Texture::kStreamedOnce);
     Texture* t = id >= 0 ? TexManager::GetTexture(id) : nullptr;
-    if (t == nullptr) kvoPrintf("scoreboard: the picture %s did not load\n", file);
+    if (t == nullptr || !t->HasPicture()) kvoPrintf("scoreboard: the picture %s did not load\n", file);
     return t;
 }
 
