@@ -103,6 +103,9 @@
 #include "stadium/crowd/CrowdSections.h"
 #include "stadium/crowd/CrowdReactions.h"
 #include "stadium/nets/GoalNet.h"
+#include "presentation/replay/ReplayState.h"
+#include "stadium/boards/AdBoards.h"
+#include "stadium/scoreboard/Scoreboard.h"
 #include "stadium/scene/StadiumScene.h"
 #include "stadium/shadow/StadiumShadow.h"
 #include "stadium/structure/StadiumStructure.h"
@@ -118,6 +121,37 @@ int gInGameMenuOpen = 0;
 GameManager* GameManager::ms_pCurrent = nullptr;
 
 namespace {
+// The pitch-side boards and the stadium's scoreboard of this match.
+AdBoards* s_pAdBoards = nullptr;
+Scoreboard* s_pScoreboard = nullptr;
+void LogScoreboardMode(int mode) {
+    GameManager* match = GameManager::Current();
+    if (match == nullptr) return;
+    int minutes = 0, seconds = 0;
+    MatchQuery::GetClockMinutesSeconds(minutes, seconds);
+    match->GetLog().Write("SCOREBOARD", "mode %d clock %02d:%02d score %d-%d", mode, minutes, seconds,
+                          int(gMatchAdmin.m_HomeGoals), int(gMatchAdmin.m_AwayGoals));
+}
+void MakeScoreboard() {
+    Scoreboard::Hooks hooks;
+    hooks.gameState = [] {
+        const GameManager* match = GameManager::Current();
+        return match != nullptr ? int(match->GetState()) : 0;
+    };
+    Scoreboard::ms_Hooks = hooks;
+    Scoreboard::ms_ModeSet = &LogScoreboardMode;
+    delete s_pScoreboard;
+    s_pScoreboard = new Scoreboard;
+}
+void DeleteBoardsAndScoreboard() {
+    delete s_pScoreboard;
+    s_pScoreboard = nullptr;
+    Scoreboard::ms_ModeSet = nullptr;
+    Scoreboard::ms_Hooks = Scoreboard::Hooks{};
+    delete s_pAdBoards;
+    s_pAdBoards = nullptr;
+}
+
 // The camera task the stadium asks whether the camera looks from overhead.
 CameraTask* s_pViewCameras = nullptr;
 
@@ -425,6 +459,11 @@ void GameManager::ConstructionStep(int step) {
             kvoPrintf("GameManager: the particle file \"resources\\particleresources.xml\" did not load\n");
         break;
     case 7:
+        // The pitch-side boards' adverts, before the stadium's meshes that
+        // show them.
+        AdBoards::ms_ReplayActive = &IsReplayActive;
+        delete s_pAdBoards;
+        s_pAdBoards = new AdBoards;
         // The animated textures, the stadium, the crowd and the pitch
         // resources come with their subsystems; the scenery's named textures:
         LoadMatchSceneryTextures(gMatchData.m_Settings.m_Weather.m_Resolved, CrowdSeats::GetSupporterValue());
@@ -449,6 +488,8 @@ void GameManager::ConstructionStep(int step) {
         // that draws them through their leaves.
         if (!LoadMeshDescriptionFile("Resource.xml", m_StadiumPath, "InGame", true, nullptr))
             kvoPrintf("GameManager: the stadium's meshes \"%sResource.xml\" did not load\n", m_StadiumPath);
+        // The scoreboard draws into the screen's picture the stadium's meshes made.
+        MakeScoreboard();
         m_pMainGraph = new RenderGraph("rendergraph.xml", "resources\\", 0);
         m_pSpecialGraph = new RenderGraph("SpecialRenderGraph.xml", "resources\\", 0);
         // The skinned managers to the scene's nodes (soft 0 and both hard
@@ -464,6 +505,10 @@ void GameManager::ConstructionStep(int step) {
         // the last match's word on it goes first.
         gStadiumNoWeather = false;
         m_pScene = Scene::LoadSceneFile("Entity.xml", m_StadiumPath);
+        if (m_pScene) {
+            if (s_pAdBoards) m_pScene->AddNode(s_pAdBoards, AdBoards::kScenePriority);
+            if (s_pScoreboard) m_pScene->AddNode(s_pScoreboard, 0);
+        }
         if (Sound::Interface* sound = Sound::Interface::Instance()) {
             sound->LoadMatchSounds();
             // The commentator joins the rack before the first match starts
@@ -737,6 +782,7 @@ GameManager::~GameManager() {
     LensFlare::ReleaseLensFlares();
     delete m_pScene;
     m_pScene = nullptr;
+    DeleteBoardsAndScoreboard();
     delete m_pMainGraph;
     delete m_pSpecialGraph;
     m_pMainGraph = m_pSpecialGraph = nullptr;

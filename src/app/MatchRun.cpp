@@ -1,5 +1,8 @@
 #include "app/MatchRun.h"
 #include "stadium/nets/GoalNet.h"
+#include "stadium/scoreboard/Scoreboard.h"
+#include "platform/gs/GsPng.h"
+#include "render/images/RenderTarget.h"
 #include "stadium/SkidMarkManager.h"
 
 #include "online/session/OnlineFlow.h"
@@ -624,6 +627,24 @@ void LogHudDrawn(MatchLog& log, const MatchRunOptions& options) {
         log.Write("PAD", "box %d %d %d %d %s", p.x0, p.y0, p.x1, p.y1, p.name);
 }
 
+// With --draw --dump-frames, on each dumped frame whose picture drew the
+// scoreboard's screen: the scoreboard's picture as
+// DIR/scoreboard_NNNNNN.png beside the frame.
+void DumpScoreboardPicture(const MatchRunOptions& options) {
+    if (options.dumpFramesDir.empty()) return;
+    const std::uint64_t blank = kvoVBlankCount();
+    if (options.dumpEvery > 1 && blank % std::uint64_t(options.dumpEvery) != 0) return;
+    const Scoreboard* board = Scoreboard::Instance();
+    const RenderTarget* target = board != nullptr ? board->m_pTarget : nullptr;
+    if (target == nullptr || board->m_DrawnAt == RenderTarget::kNone ||
+        board->m_DrawnFrame + 1 != View::m_instance.m_FramesSent)
+        return;
+    char name[64];
+    std::snprintf(name, sizeof name, "/scoreboard_%06llu.png", static_cast<unsigned long long>(blank));
+    kvoGsDumpVram(options.dumpFramesDir + name, board->m_DrawnAt / 256, std::max(1u, target->m_Width / 64),
+                  target->m_PixelFormat, 0, 0, int(target->m_Width), int(target->m_Height));
+}
+
 }  // namespace
 
 bool StartUpMatchData(const MatchRunOptions& options) {
@@ -1084,6 +1105,7 @@ int RunMatch(const MatchRunOptions& options) {
             View::m_instance.VBlankSync();
             View::m_instance.UpdateField();
             View::m_instance.Flip();
+            DumpScoreboardPicture(options);
         }
         // A network run keeps to the relay's pace: one blank a frame. Its
         // log is read while it plays (another console may go at any time).

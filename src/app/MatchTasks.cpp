@@ -83,6 +83,15 @@ int gInstantReplayFromUser = 0;
 int gReplayHold = 0;
 
 namespace {
+// The scoreboard (and whoever else listens) keeps what it showed before a
+// replay starts.
+void SendReplayStarts() {
+    const std::int32_t starts = 0;
+    gEventManager.m_ReplayEvents.Send(&starts);
+}
+}  // namespace
+
+namespace {
 
 InGameMenuTask* s_pInGameMenuTask = nullptr;
 InstantReplayTask* s_pInstantReplayTask = nullptr;
@@ -359,6 +368,7 @@ void InstantReplayTask::Activate() {
     SetInstantReplayShowing(true, m_Speed);
     SetBallFollowsMatch(false);
     if (SkidMarkManager* skids = SkidMarkManager::Current()) skids->SaveBeforeReplay();
+    SendReplayStarts();
     WriteReplayLog("INSTANT", "speed %.2f at 0", double(m_Speed));
 }
 
@@ -462,6 +472,7 @@ void AutoReplayTask::Activate() {
     m_FirstReplay = true;
     SetBallFollowsMatch(false);
     if (SkidMarkManager* skids = SkidMarkManager::Current()) skids->SaveBeforeReplay();
+    SendReplayStarts();
     StartReplay();
     m_Running = true;
     SetAutoReplayShowing(true, m_pDirector->GetSpeed());

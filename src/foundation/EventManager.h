@@ -47,6 +47,7 @@ public:
     HandlerList m_PassPowerEvents;     // PowerMeterEvent (match/MatchFlowEvents.h): a human's pass charge
     HandlerList m_NetworkStatusEvents;  // NetworkStatusEvent (match/MatchFlowEvents.h): link and voice status
     HandlerList m_HandChangeEvents;    // {hand code 0 left or 1 right, a word, the person model}: the linesmen's flags
+    HandlerList m_ReplayEvents;        // one 32-bit word: 0 when a replay starts
     // The two match event lists that the instant and automatic replays hear.
     HandlerList m_MatchEvents[2];
 };

@@ -1,11 +1,13 @@
 #include "match/AiGameEnvironment.h"
 
 #include "foundation/Clock.h"
+#include "foundation/EventManager.h"
 #include "gamedata/MatchAdmin.h"
 #include "gamedata/MatchData.h"
 #include "match/AiBehaviourBases.h"
 #include "match/AiGame.h"
 #include "match/IncidentList.h"
+#include "match/MatchFlowEvents.h"
 
 int AiGameEnvironment::GetMatchLengthSetting() const { return gMatchData.m_MinutesPerHalf; }
 
@@ -51,6 +53,14 @@ bool AiGameEnvironment::GetGameStateClockStop() const
 }
 
 bool AiGameEnvironment::MayEndPeriod() const { return gAiGame != nullptr && gAiGame->CanEndPeriod() != 0; }
+
+// The displayed clock has reached the end of the period: match phase 12 (the
+// scoreboard shows its time-up text; play goes on into added time).
+void AiGameEnvironment::SendPeriodTimeUpEvent()
+{
+    const MatchPhaseEvent phase{12};
+    gEventManager.m_PeriodEvents.Send(&phase);
+}
 
 void AiGameEnvironment::RaiseTimeUpIncident()
 {

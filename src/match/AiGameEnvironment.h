@@ -21,7 +21,7 @@ public:
     float GetGameStateTimeActive() const override;
     bool GetGameStateClockStop() const override;
     bool MayEndPeriod() const override;
-    void SendPeriodTimeUpEvent() override {}
+    void SendPeriodTimeUpEvent() override;
     void RaiseTimeUpIncident() override;
     void SendHoldTimerEvent(int, int, const AiCharacter*) override {}
     bool GetNetworkHeldTime(const AiTimer*, float*) const override { return false; }

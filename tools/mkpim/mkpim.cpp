@@ -45,6 +45,15 @@
 //   poster W H LINES   a light pitch of mown stripes with the words in dark
 //                      letters twice the font's size, centred; lines are
 //                      parted by '|'
+//   brand W H R G B R2 G2 B2 WORDS   an advert: the words in colour 2 over
+//                      colour 1 with a lighter band at the top and a darker
+//                      one at the foot, the words as large as fit, drawn by
+//                      FreeType with the font the environment's MKPIM_FONT
+//                      names (DejaVu Sans Bold when unset)
+//   panel W H R G B    a screen's background: the colour, darker towards the
+//                      foot, with a faint grid of lamps
+//   frame W H R G B    a screen's frame: a bevelled border of the colour
+//                      round a black middle
 // Colours are given with 0-255 alpha and written with the GS's 0x80 as
 // opaque. Lines starting with '#' are comments.
 #include "common/HelpOption.h"
@@ -52,10 +61,13 @@
 #include "common/OutputFile.h"
 
 #include <png.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -182,6 +194,63 @@ void DrawWords(Picture& p, const std::vector<std::string>& lines, int scale, int
         }
         y0 += lineHeight;
     }
+}
+
+// The words drawn by FreeType as large as fit inside the picture's middle
+// (90% of its width, 70% of its height), centred, blended in ink.
+bool DrawFontWords(Picture& p, const std::string& words, Rgba ink, std::string& error) {
+    const char* env = std::getenv("MKPIM_FONT");
+    const std::string font = env != nullptr && env[0] != '\0' ? env : "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    FT_Library library;
+    if (FT_Init_FreeType(&library)) {
+        error = "FreeType did not start";
+        return false;
+    }
+    FT_Face face;
+    if (FT_New_Face(library, font.c_str(), 0, &face)) {
+        FT_Done_FreeType(library);
+        error = font + " is not a font FreeType reads";
+        return false;
+    }
+    // Measure at a trial size, then scale to fit.
+    auto measure = [&](int pixels, int* width, int* top, int* bottom) {
+        FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels));
+        long pen = 0;
+        *top = 0, *bottom = 0;
+        for (unsigned char c : words) {
+            if (FT_Load_Char(face, c, FT_LOAD_DEFAULT)) continue;
+            pen += face->glyph->advance.x;
+            *top = std::max(*top, int(face->glyph->metrics.horiBearingY >> 6));
+            *bottom = std::max(*bottom, int((face->glyph->metrics.height - face->glyph->metrics.horiBearingY) >> 6));
+        }
+        *width = int(pen >> 6);
+    };
+    int pixels = std::max(4, p.height * 7 / 10), width = 0, top = 0, bottom = 0;
+    measure(pixels, &width, &top, &bottom);
+    while (pixels > 4 && (width > p.width * 9 / 10 || top + bottom > p.height * 8 / 10)) {
+        --pixels;
+        measure(pixels, &width, &top, &bottom);
+    }
+    long pen = long(p.width - width) / 2 * 64;
+    const int baseline = (p.height - (top + bottom)) / 2 + top;
+    for (unsigned char c : words) {
+        if (FT_Load_Char(face, c, FT_LOAD_RENDER)) continue;
+        const FT_GlyphSlot g = face->glyph;
+        for (unsigned r = 0; r < g->bitmap.rows; ++r)
+            for (unsigned x = 0; x < g->bitmap.width; ++x) {
+                const int px = int(pen >> 6) + g->bitmap_left + int(x), py = baseline - g->bitmap_top + int(r);
+                if (px < 0 || py < 0 || px >= p.width || py >= p.height) continue;
+                const int a = g->bitmap.buffer[int(r) * g->bitmap.pitch + int(x)];
+                Rgba& d = p.At(px, py);
+                d.r = std::uint8_t((ink.r * a + d.r * (255 - a)) / 255);
+                d.g = std::uint8_t((ink.g * a + d.g * (255 - a)) / 255);
+                d.b = std::uint8_t((ink.b * a + d.b * (255 - a)) / 255);
+            }
+        pen += g->advance.x;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return true;
 }
 
 bool Generate(const std::string& kind, std::istringstream& args, const std::string& base, Request& req,
@@ -520,6 +589,39 @@ bool Generate(const std::string& kind, std::istringstream& args, const std::stri
                 if (y < 2 || d > hw - 1.5) c = edge;
                 p.At(x, y) = c;
             }
+    } else if (kind == "brand" || kind == "panel" || kind == "frame") {
+        int c[6] = {};
+        const int n = kind == "brand" ? 6 : 3;
+        for (int i = 0; i < n; ++i)
+            if (!(args >> c[i])) {
+                error = kind + ": colours expected";
+                return false;
+            }
+        auto shade = [&](int k, int step) {
+            return Rgba{std::uint8_t(std::clamp(c[0] * k / step, 0, 255)), std::uint8_t(std::clamp(c[1] * k / step, 0, 255)),
+                        std::uint8_t(std::clamp(c[2] * k / step, 0, 255)), 255};
+        };
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                Rgba v = shade(1, 1);
+                if (kind == "brand") {
+                    if (y < h / 8) v = shade(5, 4);
+                    if (y >= h - h / 8) v = shade(3, 4);
+                } else if (kind == "panel") {
+                    v = shade(8 - 3 * y / std::max(1, h), 8);
+                    if (x % 4 == 0 || y % 4 == 0) v = shade(5, 8);
+                } else {
+                    const int edge = std::min({x, y, w - 1 - x, h - 1 - y});
+                    v = edge >= 6 ? Rgba{0, 0, 0, 255} : edge < 2 ? shade(5, 4) : shade(1, 1);
+                }
+                p.At(x, y) = v;
+            }
+        if (kind == "brand") {
+            std::string words, word;
+            while (args >> word) words += (words.empty() ? "" : " ") + word;
+            if (!DrawFontWords(p, words, Rgba{std::uint8_t(c[3]), std::uint8_t(c[4]), std::uint8_t(c[5]), 255}, error))
+                return false;
+        }
     } else if (kind == "poster") {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)

@@ -28,6 +28,10 @@
 //   floodlights on its roof.
 // - the fans: a "CROWD_SECTION" on each stand (a row of fans per step) and
 //   the camera flashes among them ("FLASH").
+// - the pitch-side advertising boards ("ADVERT_BOARDS", board i showing the
+//   picture "_ADVERT<i>.pim" the match's boards give it, "ADVERTS") and the
+//   scoreboard's picture on the giant screen's face ("SCOREBOARD_SCREEN"
+//   showing the render target "scoreboard", "STADIUM_SCREEN").
 #include "common/HelpOption.h"
 #include "common/OutputFile.h"
 #include "match/Pitch.h"
@@ -529,6 +533,47 @@ MeshBuilder SkyDome() {
     return b;
 }
 
+// ------------------------------------------------------------ boards and screen
+
+constexpr int kBoardNumbers = 8;
+constexpr float kBoardLength = 600.0f, kBoardHeight = 90.0f;
+
+// Boards along the four sides of the run-off, facing the pitch, each a
+// picture wide: board k along the way shows the picture of number
+// k % kBoardNumbers (one mesh per number, each naming its picture).
+std::vector<MeshBuilder> AdvertBoards(float halfL, float halfW) {
+    std::vector<MeshBuilder> meshes;
+    for (int i = 0; i < kBoardNumbers; ++i) meshes.emplace_back(MeshBuilder::kTextured);
+    const StandFrame sides[4] = {{0, halfW + 350.0f, halfL, 0, 1}, {1, halfW + 350.0f, halfL, 0, 1},
+                                 {2, halfL + 450.0f, halfW, 0, 1}, {3, halfL + 450.0f, halfW, 0, 1}};
+    const std::uint8_t c[4] = {0x80, 0x80, 0x80, 0x80};
+    int k = 0;
+    for (const StandFrame& f : sides) {
+        const int count = static_cast<int>(2.0f * f.half / kBoardLength);
+        const float start = -kBoardLength * static_cast<float>(count) / 2.0f;
+        for (int b = 0; b < count; ++b, ++k) {
+            const float ua = start + kBoardLength * static_cast<float>(b), ub = ua + kBoardLength;
+            MeshVertex v[4] = {f.At(ua, 0.0f, f.front, c, c), f.At(ub, 0.0f, f.front, c, c),
+                               f.At(ub, kBoardHeight, f.front, c, c), f.At(ua, kBoardHeight, f.front, c, c)};
+            const float st[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+            for (int i = 0; i < 4; ++i) v[i].s = st[i][0], v[i].t = st[i][1];
+            meshes[static_cast<std::size_t>(k % kBoardNumbers)].AddQuad(v[0], v[1], v[2], v[3]);
+        }
+    }
+    return meshes;
+}
+
+// The scoreboard's picture on the giant screen's face towards the pitch.
+MeshBuilder ScreenFace(float x, float y0, float y1, float z0, float z1) {
+    MeshBuilder b(MeshBuilder::kTextured);
+    const std::uint8_t c[4] = {0x80, 0x80, 0x80, 0x80};
+    MeshVertex v[4] = {Flat(x, y0, z1, c, c), Flat(x, y0, z0, c, c), Flat(x, y1, z0, c, c), Flat(x, y1, z1, c, c)};
+    const float st[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    for (int i = 0; i < 4; ++i) v[i].s = st[i][0], v[i].t = st[i][1];
+    b.AddQuad(v[0], v[1], v[2], v[3]);
+    return b;
+}
+
 // ------------------------------------------------------------ the files
 
 struct Part {
@@ -536,6 +581,7 @@ struct Part {
     std::vector<MeshBuilder> meshes;
     std::vector<std::string> shaders;
     Extent extent;
+    std::vector<std::string> textures;  // per mesh: the picture its shader takes by name ("" none)
 };
 
 struct Element {
@@ -555,7 +601,7 @@ void AddPart(std::vector<Part>& parts, const std::string& label, std::vector<Mes
              std::vector<std::string> shaders) {
     std::string file = label + ".prim";
     std::transform(file.begin(), file.end(), file.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
-    parts.push_back({label, file, std::move(meshes), std::move(shaders), {}});
+    parts.push_back({label, file, std::move(meshes), std::move(shaders), {}, {}});
 }
 
 // The places of the stand's effects: flares and ticker tape on its rows,
@@ -805,6 +851,19 @@ Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day, cons
             {"GoalPost"});
     elements.push_back({"STADIUM_SECTION", "GiantScreen", "GIANT_SCREEN", "STADIUM_SCREEN",
                         static_cast<int>(parts.size()) - 1});
+    AddPart(parts, "SCOREBOARD_SCREEN",
+            {ScreenFace(east.Back() - 41.0f, east.RoofTop() + 40.0f, east.RoofTop() + 460.0f, -840.0f, 840.0f)},
+            {"ScoreboardScreen"});
+    parts.back().textures = {"scoreboard.pim"};
+    elements.push_back({"STADIUM_SECTION", "ScoreboardScreen", "SCOREBOARD_SCREEN", "STADIUM_SCREEN",
+                        static_cast<int>(parts.size()) - 1});
+    {
+        std::vector<std::string> shaders(kBoardNumbers, "AdBoard"), textures;
+        for (int i = 0; i < kBoardNumbers; ++i) textures.push_back("_ADVERT" + std::to_string(i) + ".pim");
+        AddPart(parts, "ADVERT_BOARDS", AdvertBoards(halfL, halfW), shaders);
+        parts.back().textures = textures;
+        elements.push_back({"STADIUM_SECTION", "AdvertBoards", "ADVERT_BOARDS", "", static_cast<int>(parts.size()) - 1});
+    }
 
     // The ground: from the run-off's edge (4 m) out under the stands.
     const float gx = halfL + 400.0f, gz = halfW + 400.0f;
@@ -889,21 +948,28 @@ Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day, cons
 
     std::ostringstream resources;
     resources << "<?xml version=\"1.0\"?>\n<!-- Made by mkstadium: the demo stadium's meshes. -->\n<MESHES>\n";
+    // The scoreboard's picture, before the screen that shows it.
+    resources << "  <RENDERED_TEXTURE>\n    <NAME>scoreboard</NAME><LABEL>scoreboard.pim</LABEL>\n"
+              << "    <WIDTH>256</WIDTH><HEIGHT>128</HEIGHT><PIXEL_FORMAT>0</PIXEL_FORMAT><MIPMAP_LEVELS>0</MIPMAP_LEVELS>\n"
+              << "  </RENDERED_TEXTURE>\n";
     for (Part& part : parts) {
         PrimFile prim;
         std::ostringstream subMeshes;
         for (std::size_t i = 0; i < part.meshes.size(); ++i) {
             const bool net = part.shaders[i] == "PreLit_Tex_GoalNet", sky = part.shaders[i] == "StadiumSky";
             const bool cloud = part.shaders[i] == "CloudShadow";
-            const std::vector<std::uint8_t> body = part.meshes[i].SubMeshBody(
-                net ? "goalnet.pim" : sky ? "_override_sky.pim" : cloud ? "_cloud_layer1.pim" : "");
+            // A sub-mesh's picture: the one the part names, or the cloud layer's.
+            const std::string named = i < part.textures.size() && !part.textures[i].empty() ? part.textures[i]
+                                      : cloud ? std::string("_cloud_layer1.pim") : std::string();
+            const std::vector<std::uint8_t> body =
+                part.meshes[i].SubMeshBody(net ? "goalnet.pim" : sky ? "_override_sky.pim" : named);
             prim.AddChunk("tic", body);
             if (part.shaders[i].find("_2RGBA") != std::string::npos) prim.AddChunk("rgb", part.meshes[i].SecondColourBody());
             Grow(part.extent, body);
             // The sky's shader takes the match's sky picture by its name.
             subMeshes << "    <SUB_MESH>\n      <SHADER_REF><SHADER_NAME>" << part.shaders[i] << "</SHADER_NAME>"
                       << (sky ? "<TEX_REF><FILENAME>_override_sky.pim</FILENAME></TEX_REF>" : "")
-                      << (cloud ? "<TEX_REF><FILENAME>_cloud_layer1.pim</FILENAME></TEX_REF>" : "")
+                      << (named.empty() ? "" : "<TEX_REF><FILENAME>" + named + "</FILENAME></TEX_REF>")
                       << "</SHADER_REF>\n    </SUB_MESH>\n";
         }
         out.files.emplace_back(part.file, prim.Bytes());
@@ -927,6 +993,7 @@ Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day, cons
         entity << "</" << e.kind << ">\n";
     }
     entity << CrowdSectionsXml(stands) << "    <FLASH><LABEL>CameraFlashes</LABEL></FLASH>\n" << atmosphere.entities;
+    entity << "    <ADVERTS><LABEL>Adverts</LABEL></ADVERTS>\n    <STADIUM_SCREEN><LABEL>Scoreboard</LABEL></STADIUM_SCREEN>\n";
     entity << "    <LIGHT_SET><LABEL>StadiumLights</LABEL></LIGHT_SET>\n  </ENTITY_LIST>\n  <BRANCH_NODE>\n"
            << BoxXml(all, "    ");
     for (const Element& e : elements)

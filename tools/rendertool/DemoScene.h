@@ -28,6 +28,7 @@
 #include "render/scene/Scene.h"
 #include "render/shaders/ShaderLibrary.h"
 #include "stadium/StadiumRenderNodes.h"
+#include "stadium/boards/AdBoards.h"
 #include "stadium/pitch/PitchSurface.h"
 #include "stadium/effects/CloudShadow.h"
 #include "stadium/scene/StadiumScene.h"
@@ -104,6 +105,10 @@ struct DemoScene {
     Scene* scene = nullptr;
     RenderGraph* graphs[2] = {};
     std::vector<SceneNode*> own;
+    // The pitch-side boards' adverts (rendertool stadium): without them the
+    // boards show the missing-picture colour.
+    bool withBoards = false;
+    AdBoards* boards = nullptr;
 
     // The game's step order; false when a file did not load.
     bool Load() {
@@ -119,6 +124,8 @@ struct DemoScene {
         // The cloud picture the day scenes' cloud shadow wears.
         ok = LoadCloudTexture() && ok;
         ok = LoadMeshDescriptionFile("resource.xml", "resources\\global\\", "InGame", false, nullptr) && ok;
+        // The boards' adverts before the meshes that show them.
+        if (withBoards) boards = new AdBoards;
         ok = LoadMeshDescriptionFile("Resource.xml", stadiumPath.c_str(), "InGame", false, nullptr) && ok;
         graphs[0] = new RenderGraph("rendergraph.xml", "resources\\", 0);
         graphs[1] = new RenderGraph("SpecialRenderGraph.xml", "resources\\", 0);
@@ -161,6 +168,8 @@ struct DemoScene {
         for (SceneNode* n : own) scene->RemoveNode(n);
         delete scene;
         scene = nullptr;
+        delete boards;
+        boards = nullptr;
         for (SceneNode* n : own) delete n;
         own.clear();
         for (RenderGraph*& g : graphs) {

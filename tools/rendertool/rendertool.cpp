@@ -987,7 +987,8 @@ int EffectsCheck(const std::string& dir, const std::string& disc, int weather, b
 }
 
 // The match's scene at a stadium of the list, by day or night, in a
-// weather, seen wide from the main stand (stadium.png), and its shadow map
+// weather, seen wide from the main stand (stadium.png), the east stand's
+// screen with the scoreboard (screen.png), and its shadow map
 // (shadowmap.png).
 struct StadiumOptions {
     std::string name = "europe1";
@@ -1028,6 +1029,7 @@ int StadiumCheck(const std::string& dir, const std::string& disc, const StadiumO
     SetStadiumViewHooks(hooks);
     DemoScene scene;
     scene.stadiumPath = path;
+    scene.withBoards = true;
     if (!scene.Load()) {
         std::printf("error: the scene's files did not all load\n");
         ++failures;
@@ -1059,6 +1061,19 @@ int StadiumCheck(const std::string& dir, const std::string& disc, const StadiumO
     if (!DrawSceneView(scene, wide, probes, seen, true)) ++failures;
     const std::uint32_t fbp = static_cast<std::uint32_t>(View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()) & 0x1FF);
     if (!kvoGsDumpVram(dir + "/stadium.png", fbp * 32, 8, KVO_GS_PSMCT32, 0, 0, 512, 512)) ++failures;
+    {
+        // The east stand's screen with the scoreboard on it, in a view of its own.
+        Camera toScreen;
+        toScreen.m_FocalLength = 2.3f;
+        toScreen.m_Far = 40000.0f;
+        toScreen.LookAt(Vec4{0.0f, 1800.0f, 0.0f, 1.0f}, Vec4{halfL + 1480.0f, 1670.0f, 0.0f, 1.0f});
+        toScreen.UpdateMatrices();
+        std::vector<std::uint32_t> screenSeen;
+        DrawSceneView(scene, toScreen, {}, screenSeen, true);
+        const std::uint32_t screenFbp =
+            static_cast<std::uint32_t>(View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()) & 0x1FF);
+        if (!kvoGsDumpVram(dir + "/screen.png", screenFbp * 32, 8, KVO_GS_PSMCT32, 0, 0, 512, 512)) ++failures;
+    }
     const float lightSunny = StadiumShadow::ProjectIntoShadowMap(map, sunny, true);
     const float lightShaded = StadiumShadow::ProjectIntoShadowMap(map, shaded, true);
     std::printf("light sunny %.2f shaded %.2f\n", lightSunny, lightShaded);
@@ -1124,7 +1139,7 @@ int StadiumCheck(const std::string& dir, const std::string& disc, const StadiumO
         std::printf("%s: %s\n", what.c_str(), ok ? "yes" : "NO");
         failures += ok ? 0 : 1;
     }
-    std::printf("wrote %s/stadium.png%s\n", dir.c_str(), map ? ", shadowmap.png" : "");
+    std::printf("wrote %s/stadium.png, screen.png%s\n", dir.c_str(), map ? ", shadowmap.png" : "");
     scene.Unload();
     SetStadiumViewHooks(StadiumViewHooks{});
     std::printf("%s\n", failures ? "stadium FAILED" : "stadium done");
@@ -1148,6 +1163,7 @@ int CameraView(const std::string& dir, const std::string& disc, bool (*open)(con
 int SpriteCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 int NodesCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 int OsdCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
+int BoardsCheck(const std::string& dir, const std::string& disc, bool (*open)(const std::string&));
 int WipeCheck(const std::string& dir, const std::string& disc, int id, bool (*open)(const std::string&));
 int DofCheck(const std::string& dir, const std::string& disc, int copies, bool (*open)(const std::string&));
 int HudCheck(const std::string& dir, const std::string& disc, const std::string& timeline,
@@ -1165,7 +1181,7 @@ const char kUsage[] =
     "       rendertool osd DIR [--disc D] | rendertool wipe DIR --id N [--disc D] |\n"
     "       rendertool dof DIR --copies C [--disc D] | rendertool hud DIR [--timeline NAME] [--disc D] |\n"
     "       rendertool stadium DIR [--disc D] [--stadium NAME] [--weather W] [--night] [--overhead] |\n"
-    "       rendertool effects DIR [--disc D] [--weather W] [--night] |\n"
+    "       rendertool effects DIR [--disc D] [--weather W] [--night] | rendertool boards DIR [--disc D] |\n"
     "       rendertool stands DIR [--disc D] [--attendance A] [--request KIND] [--flash] |\n"
     "       rendertool net DIR [--disc D] [--shot SPEED] | rendertool pitchside DIR [--disc D]\n";
 
@@ -1230,6 +1246,11 @@ int main(int argc, char** argv) {
         }
         if (wipe && value < 0) return ShowUsage(kUsage, false);
         return wipe ? WipeCheck(argv[2], disc, value, &OpenDiscAndView) : DofCheck(argv[2], disc, value, &OpenDiscAndView);
+    }
+    if ((argc == 3 || argc == 5) && std::string(argv[1]) == "boards") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        if (argc == 5 && std::string(argv[3]) == "--disc") disc = argv[4];
+        return BoardsCheck(argv[2], disc, &OpenDiscAndView);
     }
     if ((argc == 3 || argc == 5) && std::string(argv[1]) == "sprites") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();

@@ -13,6 +13,8 @@
 #include "render/mesh/MeshDescription.h"
 #include "stadium/ball/BallNode.h"
 #include "stadium/nets/GoalNet.h"
+#include "stadium/boards/AdBoards.h"
+#include "stadium/scoreboard/Scoreboard.h"
 #include "stadium/crowd/CameraFlashes.h"
 #include "stadium/crowd/CrowdDrawing.h"
 #include "stadium/crowd/CrowdSections.h"
@@ -76,6 +78,15 @@ SceneNode* MakeCloudShadow(EntityListLoader&, const XmlNode* element) {
     return name != nullptr ? new CloudShadowNode(name) : nullptr;
 }
 
+// The boards and the scoreboard: the match makes its own; a scene read
+// without them (a tool's) makes them from its elements.
+SceneNode* MakeAdverts(EntityListLoader&, const XmlNode*) {
+    return AdBoards::Instance() == nullptr ? new AdBoards : nullptr;
+}
+SceneNode* MakeScreen(EntityListLoader&, const XmlNode*) {
+    return Scoreboard::Instance() == nullptr ? new Scoreboard : nullptr;
+}
+
 // The pitch's layers (made with the match) and plain resources.
 SceneNode* MakeNothing(EntityListLoader&, const XmlNode*) { return nullptr; }
 
@@ -117,9 +128,9 @@ const EntityFactoryRow kEntityFactoryTable[] = {
     {28, kEntityReferenceType, nullptr},
     {29, kEntityReferenceType, nullptr},
     {32, kEntityReferenceType, &MakeNothing},  // a resource only
-    {33, kEntityReferenceType, &NotMadeYet},  // advertising boards
+    {33, kEntityReferenceType, &MakeAdverts},  // advertising boards
     {34, kEntityReferenceType, &NotMadeYet},  // fog
-    {35, kEntityReferenceType, &NotMadeYet},  // scoreboard
+    {35, kEntityReferenceType, &MakeScreen},  // scoreboard
     {36, kEntityReferenceType, &MakeCloudShadow},  // cloud shadow
     {41, kEntityReferenceType, nullptr},
     {0, 0, nullptr},
