@@ -78,13 +78,13 @@ SceneNode* MakeCloudShadow(EntityListLoader&, const XmlNode* element) {
     return name != nullptr ? new CloudShadowNode(name) : nullptr;
 }
 
-// The boards and the scoreboard: the match makes its own; a scene read
-// without them (a tool's) makes them from its elements.
-SceneNode* MakeAdverts(EntityListLoader&, const XmlNode*) {
-    return AdBoards::Instance() == nullptr ? new AdBoards : nullptr;
-}
+// The boards and the scoreboard: the match makes its own before its scene,
+// as does a tool that shows them; a scene read without them (another
+// tool's) makes neither, so that their targets take no video memory from
+// the textures it draws. A tool with boards gets its screen from here.
+SceneNode* MakeAdverts(EntityListLoader&, const XmlNode*) { return nullptr; }
 SceneNode* MakeScreen(EntityListLoader&, const XmlNode*) {
-    return Scoreboard::Instance() == nullptr ? new Scoreboard : nullptr;
+    return Scoreboard::Instance() == nullptr && AdBoards::Instance() != nullptr ? new Scoreboard : nullptr;
 }
 
 // The pitch's layers (made with the match) and plain resources.
