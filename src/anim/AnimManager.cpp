@@ -267,6 +267,18 @@ void AnimManager::Update()
     ++m_frame;
 }
 
+void AnimManager::CollectReleasedPlans()
+{
+    CServerSidePlan* plan = CServerSidePlan::ms_pLast;
+    while (plan != nullptr) {
+        CServerSidePlan* older = plan->listPrev;
+        if (plan->refCount <= 0) {
+            CServerSidePlan::Destroy(plan);
+        }
+        plan = older;
+    }
+}
+
 void AnimManager::CancelPlansOf(AiCharacter* character)
 {
     CServerSidePlan* plan = CServerSidePlan::ms_pLast;

@@ -36,6 +36,11 @@ public:
     // plans take over, every running plan advances in list order, queries
     // nobody holds are destroyed.
     void Update();
+    // Only the first part of the frame: plans nobody holds are destroyed
+    // (newest first). For frames whose motions do not run (a cut-scene
+    // poses the people), so that the requests the match goes on making
+    // meanwhile do not pile up.
+    void CollectReleasedPlans();
     // Where contact reports go (the match's current game state); none: the
     // table still runs, nothing is told.
     static void SetContactHandler(CharacterMotionTable::ReportHandler handler) { ms_ContactHandler = handler; }

@@ -207,6 +207,10 @@ void AiTask::Update() {
             // The models pose their skeletons from the motions just run.
             UpdatePlayerModels();
             AiHeap::FrameCheck();
+        } else {
+            // The cut-scene poses the people; the requests the match makes
+            // meanwhile are let go (a long cut-scene ran the heap out).
+            m_pAnim->CollectReleasedPlans();
         }
     } else if (cutscenes) {
         cutscenes->Update();

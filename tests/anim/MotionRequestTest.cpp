@@ -393,4 +393,37 @@ TEST_F(MotionRequest, ResetAndRecycle)
     EXPECT_EQ(plan->chain.count, 0);
 }
 
+// The match goes on asking for motions while a cut-scene poses the people
+// and the motions do not run: the plans let go of meanwhile, with the
+// queries they hold, are collected each frame (they piled up through a
+// long cut-scene until the heap ran out).
+TEST_F(MotionRequest, PlansLetGoOfWhileTheMotionsDoNotRunAreCollected)
+{
+    auto count = [] {
+        int n = 0;
+        for (CServerSidePlan* p = CServerSidePlan::GetFirst(); p != nullptr; p = p->listNext) ++n;
+        return n;
+    };
+    manager.Update();
+    const int plans = count(), queries = CParamIdList::LiveCount();
+    CServerSidePlan* held = CServerSidePlan::Create();
+    ASSERT_NE(held, nullptr);
+    held->AddRef();
+    for (int i = 0; i < 40; ++i) {
+        CServerSidePlan* p = CServerSidePlan::Create();
+        ASSERT_NE(p, nullptr);
+        CParamIdList* q = CParamIdList::Create();
+        q->AddRef();  // the plan's query table holds it
+        p->queries[0].query = q;
+    }
+    EXPECT_EQ(count(), plans + 41);
+    EXPECT_EQ(CParamIdList::LiveCount(), queries + 40);
+    manager.CollectReleasedPlans();
+    EXPECT_EQ(count(), plans + 1) << "the plan still held stays";
+    EXPECT_EQ(CParamIdList::LiveCount(), queries) << "the queries go with their plans";
+    held->Release();
+    manager.CollectReleasedPlans();
+    EXPECT_EQ(count(), plans);
+}
+
 }  // namespace
