@@ -7,6 +7,9 @@
 #pragma once
 
 #include "foundation/StorableHandler.h"
+#include "foundation/StorableHandlerMaker.h"
+
+#include <cstddef>
 
 class HandlerList {
 public:
@@ -50,3 +53,24 @@ private:
     int m_Count;
     int m_Walking = 0;  // nesting depth of Send
 };
+
+// One list a subscriber joins and the member function it is called on.
+template <class T>
+struct MemberSubscription {
+    HandlerList* list;
+    void (T::*handler)(const void*);
+};
+
+// The object's member delegates added to (or, without add, removed from)
+// each entry's list.
+template <class T, std::size_t N>
+void SubscribeMembers(T* object, const MemberSubscription<T> (&entries)[N], bool add) {
+    for (const MemberSubscription<T>& entry : entries) {
+        StorableHandler holder;
+        StorableHandlerMaker::ConstructHandlerImpl(holder, object, entry.handler);
+        if (add)
+            HandlerList::Add(*entry.list, holder);
+        else
+            HandlerList::Remove(*entry.list, holder);
+    }
+}

@@ -981,6 +981,8 @@ int EffectsCheck(const std::string& dir, const std::string& disc, int weather, b
     delete rolls;
     delete skids;
     BreathNode::ms_Head = nullptr;
+    // The floodlights' flares belong to the lens-flare system, as in the match.
+    LensFlare::ReleaseLensFlares();
     scene.Unload();
     std::printf("%s\n", failures ? "effects FAILED" : "effects done");
     return failures ? 1 : 0;

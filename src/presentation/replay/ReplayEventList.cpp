@@ -54,11 +54,7 @@ ReplayEventList::~ReplayEventList() {
 }
 
 void ReplayEventList::Subscription(bool add) {
-    using Handler = void (ReplayEventList::*)(const void*);
-    const struct {
-        HandlerList* list;
-        Handler handler;
-    } kLists[] = {
+    const MemberSubscription<ReplayEventList> kLists[] = {
         {&gEventManager.m_KickEvents, &ReplayEventList::OnPlayEvent},
         {&gEventManager.m_TackleEvents, &ReplayEventList::OnTackle},
         {&gEventManager.m_BallPlayedEvents, &ReplayEventList::OnPass},
@@ -66,14 +62,7 @@ void ReplayEventList::Subscription(bool add) {
         {&gEventManager.m_GameStateChangeEvents, &ReplayEventList::OnGameStateChange},
         {&gEventManager.m_IncidentEvents, &ReplayEventList::OnIncident},
     };
-    for (const auto& entry : kLists) {
-        StorableHandler holder;
-        StorableHandlerMaker::ConstructHandlerImpl(holder, this, entry.handler);
-        if (add)
-            HandlerList::Add(*entry.list, holder);
-        else
-            HandlerList::Remove(*entry.list, holder);
-    }
+    SubscribeMembers(this, kLists, add);
 }
 
 std::int32_t ReplayEventList::Now() {

@@ -385,11 +385,7 @@ void CrowdReactions::Reset()
 
 void CrowdReactions::Subscription(bool add)
 {
-    using Handler = void (CrowdReactions::*)(const void*);
-    const struct {
-        HandlerList* list;
-        Handler handler;
-    } kLists[] = {
+    const MemberSubscription<CrowdReactions> kLists[] = {
         {&gEventManager.m_IncidentEvents, &CrowdReactions::OnIncident},
         {&gEventManager.m_TackleEvents, &CrowdReactions::OnTackle},
         {&gEventManager.m_BallPlayedEvents, &CrowdReactions::OnPass},
@@ -404,15 +400,7 @@ void CrowdReactions::Subscription(bool add)
         {&gEventManager.m_SkillMoveEvents, &CrowdReactions::OnSkillMove},
         {&gEventManager.m_NetworkSoundEvents, &CrowdReactions::OnNetworkSound},
     };
-    for (const auto& entry : kLists) {
-        StorableHandler holder;
-        StorableHandlerMaker::ConstructHandlerImpl(holder, this, entry.handler);
-        if (add) {
-            HandlerList::Add(*entry.list, holder);
-        } else {
-            HandlerList::Remove(*entry.list, holder);
-        }
-    }
+    SubscribeMembers(this, kLists, add);
 }
 
 void CrowdReactions::Subscribe()

@@ -202,11 +202,7 @@ void Scoreboard::Initialise() {
 }
 
 void Scoreboard::Subscription(bool add) {
-    using Handler = void (Scoreboard::*)(const void*);
-    const struct {
-        HandlerList* list;
-        Handler handler;
-    } kLists[] = {
+    const MemberSubscription<Scoreboard> kLists[] = {
         {&gEventManager.m_CutsceneEvents, &Scoreboard::OnCutscene},
         {&gEventManager.m_KickEvents, &Scoreboard::OnPlay},
         {&gEventManager.m_IncidentEvents, &Scoreboard::OnRefereeDecision},
@@ -214,14 +210,7 @@ void Scoreboard::Subscription(bool add) {
         {&gEventManager.m_PeriodEvents, &Scoreboard::OnMatchFlow},
         {&gEventManager.m_ReplayEvents, &Scoreboard::OnReplay},
     };
-    for (const auto& entry : kLists) {
-        StorableHandler holder;
-        StorableHandlerMaker::ConstructHandlerImpl(holder, this, entry.handler);
-        if (add)
-            HandlerList::Add(*entry.list, holder);
-        else
-            HandlerList::Remove(*entry.list, holder);
-    }
+    SubscribeMembers(this, kLists, add);
 }
 
 void Scoreboard::LoadScreenElements() {
