@@ -231,16 +231,7 @@ void AnimManager::Update()
     }
     const float dt = 1.0f / static_cast<float>(FramesPerSecond > 0 ? FramesPerSecond : 50);
     // Newest first: plans nobody holds go; submitted plans take over.
-    CServerSidePlan* plan = CServerSidePlan::ms_pLast;
-    while (plan != nullptr) {
-        CServerSidePlan* older = plan->listPrev;
-        if (plan->refCount <= 0) {
-            CServerSidePlan::Destroy(plan);
-        } else if (plan->active != 0) {
-            plan->TakeOver();  // destroys nothing: references only drop
-        }
-        plan = older;
-    }
+    SweepPlans(true);
     // The running plans in list order; nodes that name no plan are freed.
     m_finishedCount = 0;
     for (RunningNode* node = m_pRunningFirst; node != nullptr;) {
@@ -267,13 +258,17 @@ void AnimManager::Update()
     ++m_frame;
 }
 
-void AnimManager::CollectReleasedPlans()
+void AnimManager::CollectReleasedPlans() { SweepPlans(false); }
+
+void AnimManager::SweepPlans(bool takeOver)
 {
     CServerSidePlan* plan = CServerSidePlan::ms_pLast;
     while (plan != nullptr) {
         CServerSidePlan* older = plan->listPrev;
         if (plan->refCount <= 0) {
             CServerSidePlan::Destroy(plan);
+        } else if (takeOver && plan->active != 0) {
+            plan->TakeOver();  // destroys nothing: references only drop
         }
         plan = older;
     }

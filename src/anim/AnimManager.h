@@ -93,6 +93,9 @@ public:
     int statistics[7] = {};
 
 private:
+    // Newest first: destroys the plans nobody holds; with takeOver the
+    // submitted ones take over.
+    void SweepPlans(bool takeOver);
     struct RunningNode {
         MotionUnit::CServerSidePlan* plan = nullptr;
         RunningNode* next = nullptr;
