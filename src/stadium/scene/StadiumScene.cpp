@@ -82,7 +82,6 @@ SceneNode* MakeCloudShadow(EntityListLoader&, const XmlNode* element) {
 // as does a tool that shows them; a scene read without them (another
 // tool's) makes neither, so that their targets take no video memory from
 // the textures it draws. A tool with boards gets its screen from here.
-SceneNode* MakeAdverts(EntityListLoader&, const XmlNode*) { return nullptr; }
 SceneNode* MakeScreen(EntityListLoader&, const XmlNode*) {
     return Scoreboard::Instance() == nullptr && AdBoards::Instance() != nullptr ? new Scoreboard : nullptr;
 }
@@ -128,7 +127,7 @@ const EntityFactoryRow kEntityFactoryTable[] = {
     {28, kEntityReferenceType, nullptr},
     {29, kEntityReferenceType, nullptr},
     {32, kEntityReferenceType, &MakeNothing},  // a resource only
-    {33, kEntityReferenceType, &MakeAdverts},  // advertising boards
+    {33, kEntityReferenceType, &MakeNothing},  // advertising boards (made before the scene)
     {34, kEntityReferenceType, &NotMadeYet},  // fog
     {35, kEntityReferenceType, &MakeScreen},  // scoreboard
     {36, kEntityReferenceType, &MakeCloudShadow},  // cloud shadow
