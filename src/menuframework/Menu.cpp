@@ -350,7 +350,8 @@ void Menu::Setup() {
 void Menu::UpdateTitleString() {
     if (m_MenuTitleId != 0) m_Title.SetText(m_MenuTitleId);
     else m_Title.SetString(m_MenuTitleText);
-    m_Title.Setup();
+    // A long title is drawn smaller rather than off the screen's side.
+    m_Title.FitOnScreen(kTitleMargin);
 }
 
 void Menu::ReadXml(const char* name) {

@@ -290,6 +290,7 @@ public:
     MenuAnimManager mAnimManager;
     const char* m_pXmlName = nullptr;
     MenuString m_Title;
+    static constexpr float kTitleMargin = 0.02f;
     TextID m_SectionTitleId = 0;
     MenuString m_InfoString;
     MenuString m_ConfirmString;

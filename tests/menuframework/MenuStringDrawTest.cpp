@@ -182,3 +182,33 @@ TEST_F(MenuStringDraw, ATextInASecondFontWaitsForTheFlush) {
     plain.Draw(nullptr, list, nullptr);
     EXPECT_GT(list.m_pWrite, mid);
 }
+
+// A text too wide for the room between its place and the screen's edge on
+// the side it runs to is drawn smaller until it fits; one that fits, and a
+// long one followed by a short one, keep the layout's scale.
+TEST_F(MenuStringDraw, ATextRunningOffTheScreenIsDrawnSmallerToFit) {
+    struct Case {
+        int justification;
+        float x;
+        float room;
+    };
+    const Case cases[] = {{MenuString::kRight, 0.44f, 0.42f},
+                          {MenuString::kLeft, 0.7f, 0.28f},
+                          {MenuString::kCentre, 0.4f, 0.76f}};
+    for (const Case& c : cases) {
+        MenuString title;
+        title.m_Font = 2;
+        title.m_Justification = c.justification;
+        title.m_Position = NDCPoint(c.x, 0.2f);
+        title.m_TextScale = title.m_LayoutScale = 1.5f;
+        title.Append("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");  // 40 letters: 0.84 at 1.5
+        title.FitOnScreen(0.02f);
+        EXPECT_LT(title.m_TextScale, 1.5f) << c.justification;
+        EXPECT_LE(title.Width(), c.room + 1e-3f) << c.justification;
+        EXPECT_GT(title.Width(), c.room - 0.05f) << c.justification;
+        title.ResetString();
+        title.Append("AAAA");
+        title.FitOnScreen(0.02f);
+        EXPECT_FLOAT_EQ(title.m_TextScale, 1.5f) << c.justification;
+    }
+}

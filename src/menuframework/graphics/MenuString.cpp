@@ -66,6 +66,7 @@ int MenuString::Read(const XmlNode* node) {
     }
     m_TextScale = 1.0f;
     ReadValue(node, "SCALE", m_TextScale);
+    m_LayoutScale = m_TextScale;
     ReadValue(node, "MAXWIDTH", m_MaxWidth);
     return 1;
 }
@@ -80,6 +81,7 @@ void MenuString::Format(const MenuString& other) {
     m_Font = other.m_Font;
     m_Flags = (m_Flags & ~std::uint32_t(kUpperCase | kLowerCase)) | (other.m_Flags & (kUpperCase | kLowerCase));
     m_TextScale = other.m_TextScale;
+    m_LayoutScale = other.m_LayoutScale;
     m_Colour = other.m_Colour;
     m_MaxWidth = other.m_MaxWidth;
     if (m_Text.GetLength() > 0) Setup();
@@ -117,6 +119,21 @@ void MenuString::FitToWidth() {
         m_Text.Truncate(static_cast<unsigned short>(m_Text.GetLength() - 2));
         m_Text.Append(".");
         Measure(&m_Width, &height);
+    }
+}
+
+void MenuString::FitOnScreen(float margin) {
+    m_TextScale = m_LayoutScale;
+    Setup();
+    const float x = m_Position.x;
+    const float room = m_Justification == kRight    ? x - margin
+                       : m_Justification == kCentre ? 2.0f * (std::min(x, 1.0f - x) - margin)
+                                                    : 1.0f - margin - x;
+    if (room <= 0.0f) return;
+    // The glyphs' widths round to whole sixteenths of a pixel: a few steps.
+    for (int step = 0; step < 8 && m_Width > room; ++step) {
+        m_TextScale *= room / m_Width * (step == 0 ? 1.0f : 0.995f);
+        Measure(&m_Width, &m_Height);
     }
 }
 

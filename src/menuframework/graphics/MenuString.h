@@ -36,6 +36,10 @@ public:
     void Format(const MenuString& other);
     // Shortens the text with a "." until it fits the maximum width.
     void FitToWidth();
+    // Sets the text up at its layout's scale, or smaller where that would
+    // run past the screen's edge on the side its justification runs to (a
+    // margin kept).
+    void FitOnScreen(float margin);
     std::uint32_t TransformedTextColour() const;
     // The draw position moved by the justification.
     void Justify(float& x, float& y) const;
@@ -50,6 +54,8 @@ public:
     unsigned int m_Font = 2;
     float m_MaxWidth = 0.0f;
     float m_TextScale = 1.0f;
+    // The scale the layout gave (FitOnScreen starts from it).
+    float m_LayoutScale = 1.0f;
 
 protected:
     void Measure(float* width, float* height) const;
