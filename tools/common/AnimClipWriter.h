@@ -700,7 +700,7 @@ inline bool MakeClip(const Skeleton& s, const std::string& kind, const Params& p
                     f.rotation[b.calf[k]] = AxisAngle(1, 0, 0, 0.35 * meet);
                     f.rotation[b.thigh[k]] = AxisAngle(1, 0, 0, -0.2 * meet);
                 }
-                f.pelvis[1] -= 6.0 * meet;
+                f.pelvis[1] -= 0.5 * meet;
             } else if (kind == "control") {
                 const double up = bell(t, 0.0, 2 * contact + 0.1);
                 f.root[1] = 18.0 * up;
@@ -712,7 +712,7 @@ inline bool MakeClip(const Skeleton& s, const std::string& kind, const Params& p
                 }
             } else if (kind == "poke") {
                 const double lunge = bell(t, 0.0, 2 * contact + 0.2);
-                f.pelvis[1] -= 18.0 * lunge;
+                f.pelvis[1] -= 2.0 * lunge;
                 f.rotation[b.thigh[leg]] = AxisAngle(1, 0, 0, -1.05 * lunge);
                 f.rotation[b.calf[leg]] = AxisAngle(1, 0, 0, 0.1 * lunge);
                 f.rotation[b.ankle[leg]] = AxisAngle(1, 0, 0, 0.4 * lunge);
@@ -756,7 +756,7 @@ inline bool MakeClip(const Skeleton& s, const std::string& kind, const Params& p
         for (std::uint32_t i = 0; i < frames; ++i) {
             const double bounce = 0.5 + 0.5 * std::cos(4 * kPi * i / (frames - 1));
             Frame f = RestFrame(s);
-            f.pelvis[1] -= 16.0 + 3.0 * bounce;
+            f.pelvis[1] -= 12.0 + 2.0 * bounce;
             f.rotation[b.spine] = AxisAngle(1, 0, 0, 0.35);
             f.rotation[b.neck] = AxisAngle(1, 0, 0, -0.3);
             for (int k = 0; k < 2; ++k) {
