@@ -670,3 +670,61 @@ TEST_F(Builders, AKeeperDivesToTheBallsSideAtItsHeight)
         CParamIdList::Release(q);
     }
 }
+
+// A ball controlled in the air is met by the body part at its height: the
+// foot low, the thigh at the waist, the chest and the head above; a chest
+// control asked for takes the chest at any height. Tackles, punches and the
+// keeper's stand play clips of their own, not another case's.
+TEST_F(Builders, AControlInTheAirMeetsTheBallWithThePartAtItsHeight)
+{
+    struct Case {
+        float height;
+        bool chestAsked;
+        const char* clip;
+    } cases[] = {
+        {0.2f, false, "control_air"},        {0.8f, false, "control_air_thigh"},
+        {1.2f, false, "control_air_chest_height"}, {1.9f, false, "control_air_head"},
+        {0.4f, true, "control_air_chest"},
+    };
+    for (const Case& c : cases) {
+        CServerSidePlan* p = Plan(7, player, 0.0f, 0.0f);
+        p->SetParam(1, 0);
+        if (c.chestAsked) {
+            p->SetParam(46, 1);
+            p->SetPresent(46);
+        }
+        p->destination = Vec4{0.0f, c.height, 1.0f, 1.0f};
+        p->SetPresent(CServerSidePlan::kPresentDestination);
+        p->direction = Vec4{0.0f, 0.0f, 1.0f, 0.0f};
+        p->SetPresent(CServerSidePlan::kPresentDirection);
+        RequestContext context{.record = &start, .runner = nullptr, .pace = 50};
+        CParamIdList* q = BuildSelectionQuery(*p, context);
+        ASSERT_NE(q, nullptr) << c.clip;
+        ASSERT_NE(q->choice, nullptr) << c.clip;
+        EXPECT_STREQ(q->choice->clip->name, c.clip) << "ball at " << c.height << " m";
+        q->AddRef();
+        CParamIdList::Release(q);
+    }
+    // Each of these plays an animation of its own.
+    const auto animationOf = [&](const char* action, int i) -> const IAL0_Animation* {
+        const ActionDesc* row = ActionTable::FindByName(action);
+        const int a = row != nullptr ? row->index : -1;
+        const auto* clip = a >= 0 ? dynamic_cast<const MotionClip*>(database->FindClip(a, i)) : nullptr;
+        return clip != nullptr ? clip->animation : nullptr;
+    };
+    const IAL0_Animation* poke = animationOf("ACTION_TACKLE_POKE", 0);
+    const IAL0_Animation* block = animationOf("ACTION_TACKLE_BLOCK", 0);
+    const IAL0_Animation* slide = animationOf("ACTION_TACKLE_SLIDE", 0);
+    ASSERT_TRUE(poke != nullptr && block != nullptr && slide != nullptr);
+    EXPECT_NE(poke, block);
+    EXPECT_NE(poke, slide);
+    EXPECT_NE(block, slide);
+    const IAL0_Animation* punch = animationOf("ACTION_KEEPER_PUNCH", 0);
+    const IAL0_Animation* parry = animationOf("ACTION_KEEPER_PARRY", 0);
+    ASSERT_TRUE(punch != nullptr && parry != nullptr);
+    EXPECT_NE(punch, parry);
+    const IAL0_Animation* keeperStand = animationOf("ACTION_STAND_KEEPER", 0);
+    const IAL0_Animation* stand = animationOf("ACTION_STAND", 0);
+    ASSERT_TRUE(keeperStand != nullptr && stand != nullptr);
+    EXPECT_NE(keeperStand, stand);
+}

@@ -659,6 +659,117 @@ inline bool MakeClip(const Skeleton& s, const std::string& kind, const Params& p
         }
         return true;
     }
+    if (kind == "control" || kind == "poke" || kind == "punch" || kind == "celebrate") {
+        // control: the body part (part=0 foot, 1 thigh, 2 chest, 3 head)
+        // meets the ball at the contact and gives with it; poke: a standing
+        // lunge, one leg reaching forward at the ball; punch: the keeper
+        // springs to his side (side=, height=, reach= as a save) with both
+        // fists thrust up together; celebrate: two jumps, one fist pumping.
+        // Each carries its event at the contact (the kick event; a punch
+        // releases).
+        clip.looping = false;
+        const double contact = Get(p, "contact", 0.25);
+        const double travel = Get(p, "speed", 0.0);
+        const int part = static_cast<int>(Get(p, "part", 0));
+        const int leg = Get(p, "foot", 1) != 0 ? 1 : 0;
+        const double side = Get(p, "side", 1);
+        const double height = Get(p, "height", 0.4);
+        const double reach = Get(p, "reach", 1.0);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const double t = i / rate;
+            Frame f = RestFrame(s);
+            f.root[2] = travel * t * 100.0;
+            // Rises to the contact, gives with the ball after it.
+            const double meet = bell(t, 0.0, 2 * contact + 0.15);
+            if (kind == "control" && part == 0) {
+                f.rotation[b.thigh[leg]] = AxisAngle(1, 0, 0, -0.45 * meet);
+                f.rotation[b.calf[leg]] = AxisAngle(1, 0, 0, 0.5 * meet);
+                f.rotation[b.ankle[leg]] = AxisAngle(1, 0, 0, -0.3 * meet);
+                f.rotation[b.spine] = AxisAngle(1, 0, 0, 0.2 * meet);
+            } else if (kind == "control" && part == 1) {
+                f.rotation[b.thigh[leg]] = AxisAngle(1, 0, 0, -1.45 * meet);
+                f.rotation[b.calf[leg]] = AxisAngle(1, 0, 0, 1.5 * meet);
+                f.rotation[b.spine] = AxisAngle(1, 0, 0, -0.1 * meet);
+                for (int k = 0; k < 2; ++k) f.rotation[b.upperArm[k]] = AxisAngle(0, 0, 1, (k == 0 ? 1 : -1) * 0.7 * meet);
+            } else if (kind == "control" && part == 2) {
+                f.rotation[b.spine] = AxisAngle(1, 0, 0, -0.3 * meet);
+                f.rotation[b.chest] = AxisAngle(1, 0, 0, -0.25 * meet);
+                f.rotation[b.neck] = AxisAngle(1, 0, 0, 0.35 * meet);
+                for (int k = 0; k < 2; ++k) {
+                    f.rotation[b.upperArm[k]] = AxisAngle(0, 0, 1, (k == 0 ? 1 : -1) * 1.1 * meet);
+                    f.rotation[b.calf[k]] = AxisAngle(1, 0, 0, 0.35 * meet);
+                    f.rotation[b.thigh[k]] = AxisAngle(1, 0, 0, -0.2 * meet);
+                }
+                f.pelvis[1] -= 0.5 * meet;
+            } else if (kind == "control") {
+                const double up = bell(t, 0.0, 2 * contact + 0.1);
+                f.root[1] = 18.0 * up;
+                f.rotation[b.spine] = AxisAngle(1, 0, 0, -0.15 * meet);
+                f.rotation[b.neck] = AxisAngle(1, 0, 0, -0.45 * bell(t, contact - 0.12, contact + 0.2));
+                for (int k = 0; k < 2; ++k) {
+                    f.rotation[b.upperArm[k]] = AxisAngle(0, 0, 1, (k == 0 ? 1 : -1) * 0.9 * up);
+                    f.rotation[b.calf[k]] = AxisAngle(1, 0, 0, 0.6 * up);
+                }
+            } else if (kind == "poke") {
+                const double lunge = bell(t, 0.0, 2 * contact + 0.2);
+                f.pelvis[1] -= 2.0 * lunge;
+                f.rotation[b.thigh[leg]] = AxisAngle(1, 0, 0, -1.05 * lunge);
+                f.rotation[b.calf[leg]] = AxisAngle(1, 0, 0, 0.1 * lunge);
+                f.rotation[b.ankle[leg]] = AxisAngle(1, 0, 0, 0.4 * lunge);
+                f.rotation[b.thigh[1 - leg]] = AxisAngle(1, 0, 0, 0.25 * lunge);
+                f.rotation[b.calf[1 - leg]] = AxisAngle(1, 0, 0, 0.9 * lunge);
+                f.rotation[b.spine] = AxisAngle(1, 0, 0, 0.35 * lunge);
+                f.rotation[b.upperArm[leg]] = AxisAngle(0, 0, 1, (leg == 0 ? -1 : 1) * 0.8 * lunge);
+            } else if (kind == "punch") {
+                const double out = ramp(t, 0.0, contact + 0.1);
+                f.root[0] = side * reach * out * 100.0;
+                f.root[1] = height * bell(t, 0.0, 2 * contact + 0.2) * 100.0;
+                f.rotation[0] = AxisAngle(0, 0, 1, side * 0.5 * bell(t, 0.0, seconds));
+                const double thrust = bell(t, contact - 0.2, contact + 0.15);
+                for (int k = 0; k < 2; ++k) {
+                    f.rotation[b.upperArm[k]] = AxisAngle(1, 0, 0, -2.5 * ramp(t, 0.0, contact));
+                    f.rotation[b.forearm[k]] = AxisAngle(1, 0, 0, -1.2 * (1.0 - thrust) * ramp(t, 0.0, contact));
+                    f.rotation[b.thigh[k]] = AxisAngle(1, 0, 0, -0.4 * out);
+                    f.rotation[b.calf[k]] = AxisAngle(1, 0, 0, 0.6 * out);
+                }
+            } else {
+                const double hop = std::fabs(std::sin(2 * kPi * t / seconds)) * ramp(t, 0.0, 0.1) * (1.0 - ramp(t, seconds - 0.1, seconds));
+                f.root[1] = 30.0 * hop;
+                f.rotation[b.upperArm[1]] = AxisAngle(0, 0, 1, -2.9 * ramp(t, 0.0, 0.2));
+                f.rotation[b.upperArm[0]] = AxisAngle(1, 0, 0, -1.2 * hop);
+                f.rotation[b.forearm[0]] = AxisAngle(1, 0, 0, -1.8 * hop);
+                for (int k = 0; k < 2; ++k) f.rotation[b.calf[k]] = AxisAngle(1, 0, 0, 0.8 * hop);
+            }
+            clip.frames.push_back(f);
+        }
+        if (kind == "punch") {
+            clip.events.push_back(Event{frameAt(contact), AP::kReleaseEventKind, 0.0f});
+        } else if (kind != "celebrate") {
+            clip.events.push_back(Event{frameAt(contact), AP::kKickEventKind, 0.0f});
+        }
+        return true;
+    }
+    if (kind == "set") {
+        // The keeper's ready stance, looping: knees bent, body forward,
+        // hands out in front, bouncing lightly on his toes.
+        const std::uint32_t frames = FramesFor(seconds, rate);
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            const double bounce = 0.5 + 0.5 * std::cos(4 * kPi * i / (frames - 1));
+            Frame f = RestFrame(s);
+            f.pelvis[1] -= 12.0 + 2.0 * bounce;
+            f.rotation[b.spine] = AxisAngle(1, 0, 0, 0.35);
+            f.rotation[b.neck] = AxisAngle(1, 0, 0, -0.3);
+            for (int k = 0; k < 2; ++k) {
+                f.rotation[b.thigh[k]] = Then(AxisAngle(0, 0, 1, (k == 0 ? 1 : -1) * 0.12), AxisAngle(1, 0, 0, -0.65 - 0.08 * bounce));
+                f.rotation[b.calf[k]] = AxisAngle(1, 0, 0, 0.95 + 0.15 * bounce);
+                f.rotation[b.ankle[k]] = AxisAngle(1, 0, 0, -0.3);
+                f.rotation[b.upperArm[k]] = Then(AxisAngle(0, 0, 1, (k == 0 ? 1 : -1) * 0.45), AxisAngle(1, 0, 0, -0.7));
+                f.rotation[b.forearm[k]] = AxisAngle(1, 0, 0, -0.6);
+            }
+            clip.frames.push_back(f);
+        }
+        return true;
+    }
     std::fprintf(stderr, "mkanim: clip %s: unknown kind %s\n", clip.name.c_str(), kind.c_str());
     return false;
 }
