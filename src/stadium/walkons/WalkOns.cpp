@@ -11,6 +11,7 @@
 #include "render/Camera.h"
 #include "render/PresentationRandom.h"
 #include "render/images/TexManager.h"
+#include "render/images/Texture.h"
 #include "render/mesh/MeshDescription.h"
 #include "render/scene/RenderGraph.h"
 #include "render/scene/Scene.h"
@@ -63,7 +64,7 @@ bool LoadModel(const char* folderName, const char* prefix) {
     char path[128];
     std::snprintf(path, sizeof path, "%s%s/", kModelFolder, folderName);
     const bool ok = LoadMeshDescriptionFile("Resource.xml", path, "InGame", false, prefix);
-    if (!ok) kvoPrintf("walkons: the model %s did not load\n", folderName);
+    if (!ok) kvoPrintf("walkons: the model %sResource.xml did not load\n", path);
     return ok;
 }
 
@@ -98,6 +99,23 @@ const char* ManagerModel(int outfit, int side) {
 const char* const kRaceFaces[RACE_COUNT] = {"SUB_FACE_WHITE",    "SUB_FACE_MED",      "SUB_FACE_BLACK",
                                             "SUB_FACE_DBLACK",   "SUB_FACE_MIDEAST",  "SUB_FACE_ORIENTAL",
                                             "SUB_FACE_JAPANESE", "SUB_FACE_ASIAN",    "SUB_FACE_SAMERICAN"};
+
+// The pictures of the walk-on people's own folder that nothing else in the
+// match registers: the substitutes' faces and their bench top.
+void RegisterOwnPictures() {
+    static const char* const kOwn[] = {"SUB_FACE_WHITE.pim",    "SUB_FACE_MED.pim",     "SUB_FACE_BLACK.pim",
+                                       "SUB_FACE_DBLACK.pim",   "SUB_FACE_MIDEAST.pim", "SUB_FACE_ORIENTAL.pim",
+                                       "SUB_FACE_JAPANESE.pim", "SUB_FACE_ASIAN.pim",   "SUB_FACE_SAMERICAN.pim",
+                                       "SUB_TOP.pim"};
+    for (const char* name : kOwn) {
+        if (TexManager::GetTexId(name) >= 0) continue;
+        char file[128];
+        std::snprintf(file, sizeof file, "%stextures/%s", kModelFolder, name);
+        const int id = TexManager::LoadNamedTexture(file, name, Texture::kStreamed, Texture::kStreamed);
+        const Texture* t = id >= 0 ? TexManager::GetTexture(id) : nullptr;
+        if (t == nullptr || !t->HasPicture()) kvoPrintf("walkons: the picture %s did not load\n", file);
+    }
+}
 
 // A texture for a slot: a missing one skips the row.
 void Dress(WalkOnPerson& person, const char* slot, const char* texture) {
@@ -334,6 +352,7 @@ void WalkOns::LoadWalkOns(const char* file) {
         e.low = s.low;
         e.high = s.high;
     }
+    RegisterOwnPictures();
     const auto* lights = static_cast<const LightSet*>(References::ResolveReference("DefaultLightSet", 3));
     void* order = References::ResolveReference("EntityNode", kOrderNodeReferenceType);
     m_People.reset(m_PersonCount > 0 ? new WalkOnPerson[std::size_t(m_PersonCount)] : nullptr);
