@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 TEST(WalkOns, FileEntriesAndWhatIsSkipped) {
@@ -109,4 +110,48 @@ TEST(WalkOns, CutsceneHidesTheStaffOnce) {
     EXPECT_FLOAT_EQ(m.m[2][2], 1.0f);
     EXPECT_FLOAT_EQ(m.m[3][0], 100.0f);
     EXPECT_FLOAT_EQ(m.m[3][3], 1.0f);
+}
+
+TEST(WalkOns, SubstituteFacesFromTheBench) {
+    // Three on the bench, five substitutes' places: the counter wraps.
+    std::uint8_t counter = 0;
+    std::vector<int> slots;
+    for (int i = 0; i < 5; ++i) {
+        slots.push_back(WalkOnBenchSlot(14, counter));
+        ++counter;  // as each substitute is dressed
+    }
+    EXPECT_EQ(slots, (std::vector<int>{11, 12, 13, 11, 12}));
+    counter = 0;
+    EXPECT_EQ(WalkOnBenchSlot(11, counter), -1);  // no bench: the first face
+    EXPECT_STREQ(WalkOnFaceOfRace(0), "SUB_FACE_WHITE");
+    EXPECT_STREQ(WalkOnFaceOfRace(8), "SUB_FACE_SAMERICAN");
+    EXPECT_STREQ(WalkOnFaceOfRace(9), "SUB_FACE_WHITE");
+    EXPECT_STREQ(WalkOnFaceOfRace(-1), "SUB_FACE_WHITE");
+}
+
+// Dressing sets the texture of the slots named so, without regard to case,
+// on the model's own nodes: two people of one model show the last set.
+TEST(WalkOns, DressingSetsTheModelsSlots) {
+    alignas(16) SubMeshData top{}, face{};
+    std::snprintf(top.m_TextureName, sizeof top.m_TextureName, "+SUB_TOP");
+    std::snprintf(face.m_TextureName, sizeof face.m_TextureName, "+SUBFACE");
+    RenderNode topNode(nullptr, "test", &top, 0, nullptr), faceNode(nullptr, "test", &face, 0, nullptr);
+    WalkOnPerson a, b;
+    for (WalkOnPerson* p : {&a, &b}) {
+        AddRenderInstance(p->m_High, new RenderInstance(p, nullptr, &topNode, nullptr));
+        AddRenderInstance(p->m_High, new RenderInstance(p, nullptr, &faceNode, nullptr));
+    }
+    int pictures[3] = {};
+    auto* orange = reinterpret_cast<Texture*>(&pictures[0]);
+    auto* white = reinterpret_cast<Texture*>(&pictures[1]);
+    auto* black = reinterpret_cast<Texture*>(&pictures[2]);
+    EXPECT_EQ(a.SetTexture("+sub_top", orange), 1);
+    EXPECT_EQ(a.SetTexture("+SUBFACE", white), 1);
+    EXPECT_EQ(a.SetTexture("+SUB_SOCKS", black), 0);  // no such slot
+    EXPECT_EQ(topNode.m_pTexture, orange);
+    EXPECT_EQ(faceNode.m_pTexture, white);
+    b.SetTexture("+SUBFACE", black);
+    EXPECT_EQ(faceNode.m_pTexture, black);  // shared: the face set last
+    EXPECT_EQ(topNode.m_pTexture, orange);
+    topNode.m_pTexture = faceNode.m_pTexture = nullptr;
 }

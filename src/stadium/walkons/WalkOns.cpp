@@ -130,11 +130,8 @@ void Dress(WalkOnPerson& person, const char* slot, const char* texture) {
 // The race of the next bench player of the side whose substitutes these are.
 int SubstituteRace(int team, std::uint8_t& counter) {
     const TeamManager& squad = gMatchManager.GetTeamManager(team == 0 ? 1 : 0);
-    const int bench = squad.GetMatchSquadSize() - 11;
-    if (bench <= 0) return 0;
-    if (counter >= bench) counter = 0;
-    const int slot = 11 + counter;
-    if (slot >= TeamManager::kSquadSize) return 0;
+    const int slot = WalkOnBenchSlot(squad.GetMatchSquadSize(), counter);
+    if (slot < 0 || slot >= TeamManager::kSquadSize) return 0;
     const StaticPlayerData* player = squad.GetSquadEntry(slot).m_pData;
     if (player == nullptr) return 0;
     GenericHeadInfo head;
@@ -187,6 +184,15 @@ std::vector<WalkOnEntrySpec> ReadWalkOnEntries(const XmlNode* root) {
     }
     return out;
 }
+
+int WalkOnBenchSlot(int squadSize, std::uint8_t& counter) {
+    const int bench = squadSize - 11;
+    if (bench <= 0) return -1;
+    if (counter >= bench) counter = 0;
+    return 11 + counter;
+}
+
+const char* WalkOnFaceOfRace(int race) { return kRaceFaces[race >= 0 && race < RACE_COUNT ? race : 0]; }
 
 int WalkOnDetailLevel(float none, float low, float high, float d, float f) {
     const float e = d - f;
@@ -393,7 +399,7 @@ void WalkOns::LoadWalkOns(const char* file) {
             case WalkOnEntrySpec::kSubstitute: {
                 // The columns reversed: the home side's substitutes wear the
                 // away kit's textures and faces from the away bench.
-                const char* face = kRaceFaces[SubstituteRace(t, subCounter[t])];
+                const char* face = WalkOnFaceOfRace(SubstituteRace(t, subCounter[t]));
                 char faceName[32];
                 std::snprintf(faceName, sizeof faceName, "%s.pim", face);
                 const SlotRow rows[] = {{"+SUB_TOP", {"SUB_TOP.pim", "SUB_TOP.pim"}},

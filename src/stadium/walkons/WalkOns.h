@@ -51,6 +51,13 @@ std::vector<WalkOnEntrySpec> ReadWalkOnEntries(const XmlNode* root);
 // most e gives 0, 1 or 2; else 0 when d < high, otherwise 2.
 int WalkOnDetailLevel(float none, float low, float high, float d, float f);
 
+// The squad slot of the next bench player a substitute's face is taken
+// from (the counter wraps to the first when it reaches the bench size), or
+// -1 for a squad of 11 or fewer (who then wear the first face).
+int WalkOnBenchSlot(int squadSize, std::uint8_t& counter);
+// A substitute's face picture by the race code (0-8; others count 0).
+const char* WalkOnFaceOfRace(int race);
+
 class WalkOnPerson : public SceneNode {
 public:
     WalkOnPerson() = default;
