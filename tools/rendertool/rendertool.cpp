@@ -1001,6 +1001,26 @@ struct StadiumOptions {
 
 bool s_Overhead = false;
 
+// The stadium of the list's index picked as the front end leaves it, and
+// the folder of its scene ("resources\\PATH\\").
+std::string PickStadium(Stadiums& list, int index) {
+    list.SavePickedStadium(static_cast<unsigned char>(index));
+    std::string path = std::string("resources\\") + Stadiums::m_PickedStadium.m_Path + "\\";
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+// The stadium's scene with its boards' adverts; false (and said) when a
+// file did not load.
+bool LoadStadiumScene(DemoScene& scene, const std::string& path) {
+    scene.stadiumPath = path;
+    scene.withBoards = true;
+    if (scene.Load()) return true;
+    std::printf("error: the scene's files did not all load\n");
+    return false;
+}
+
 // ------------------------------------------------------------ benches
 
 // The benches by the near touch line with the walk-on people: a view from
@@ -1013,17 +1033,8 @@ int BenchesCheck(const std::string& dir, const std::string& disc, bool cutscene)
     if (!OpenDiscAndView(disc)) return 1;
     int failures = 0;
     Stadiums list;
-    list.SavePickedStadium(0);
-    std::string path = std::string("resources\\") + Stadiums::m_PickedStadium.m_Path + "\\";
-    for (char& c : path)
-        if (c == '/') c = '\\';
     DemoScene scene;
-    scene.stadiumPath = path;
-    scene.withBoards = true;
-    if (!scene.Load()) {
-        std::printf("error: the scene's files did not all load\n");
-        ++failures;
-    }
+    if (!LoadStadiumScene(scene, PickStadium(list, 0))) ++failures;
     SetFogEnabled(false);
     Pitch::Create(1.0f);
     const float halfW = Pitch::Instance()->width * 50.0f;
@@ -1097,21 +1108,13 @@ int StadiumCheck(const std::string& dir, const std::string& disc, const StadiumO
         std::printf("error: no stadium %s in the list\n", o.name.c_str());
         return 1;
     }
-    list.SavePickedStadium(static_cast<unsigned char>(index));
-    std::string path = std::string("resources\\") + Stadiums::m_PickedStadium.m_Path + "\\";
-    for (char& c : path)
-        if (c == '/') c = '\\';
+    const std::string path = PickStadium(list, index);
     s_Overhead = o.overhead;
     StadiumViewHooks hooks;
     hooks.overhead = [] { return s_Overhead ? 1 : 0; };
     SetStadiumViewHooks(hooks);
     DemoScene scene;
-    scene.stadiumPath = path;
-    scene.withBoards = true;
-    if (!scene.Load()) {
-        std::printf("error: the scene's files did not all load\n");
-        ++failures;
-    }
+    if (!LoadStadiumScene(scene, path)) ++failures;
     std::printf("stadium %s: %s, weather %d, %s%s\n", o.name.c_str(), path.c_str(), o.weather, o.night ? "night" : "day",
                 o.overhead ? ", overhead" : "");
     StadiumShadowMap* map = StadiumShadow::CurrentMap();
