@@ -305,6 +305,7 @@ void WalkOns::LoadWalkOns(const char* file) {
     m_People.reset();
     m_Entries.clear();
     m_PersonCount = m_EntryCount = m_StaffHidden = 0;
+    m_PickState = PresentationRandom::GetState();
     XmlFile xml;
     if (!xml.Load(file) || xml.RootNode() == nullptr) {
         kvoPrintf("walkons: %s did not load; no people by the pitch\n", file);
@@ -434,11 +435,13 @@ void WalkOns::CutsceneEnded() {
     m_StaffHidden = 0;
 }
 
-MeshGroup* WalkOns::PickHighModel(int entry) const {
+MeshGroup* WalkOns::PickHighModel(int entry) {
     const Entry& e = m_Entries[std::size_t(entry)];
     if (e.highModels.empty()) return nullptr;
-    // Presentation: the match's own random numbers stay as they are.
-    return e.highModels[PresentationRandom::IntFastRand(std::uint32_t(e.highModels.size()))];
+    // Drawn on a state of the walk-ons' own, taken from the presentation's
+    // generator when the people are made: neither the match's numbers nor
+    // the presentation's (the crowd's, the cut-scenes') move.
+    return e.highModels[MathUtil::IntFastRand(m_PickState, std::uint32_t(e.highModels.size()))];
 }
 
 MeshGroup* WalkOns::GetLowModel(int entry) const { return m_Entries[std::size_t(entry)].lowModel; }

@@ -118,7 +118,7 @@ public:
     // Hides the bench staff (kinds 1-4) once until CutsceneEnded.
     void StaffInCutscene();
     void CutsceneEnded();
-    MeshGroup* PickHighModel(int entry) const;
+    MeshGroup* PickHighModel(int entry);
     MeshGroup* GetLowModel(int entry) const;
     int GetDetailLevel(int entry, float d, float f) const;
     // The level choice of one person against a camera position.
@@ -135,6 +135,7 @@ public:
     std::vector<Entry> m_Entries;
     std::int32_t m_StaffHidden = 0;
     int m_Drawn = 0;
+    std::uint32_t m_PickState = 1;  // the substitutes' choice of model
 };
 
 extern WalkOns* gWalkOns;
