@@ -108,6 +108,7 @@
 #include "stadium/scoreboard/Scoreboard.h"
 #include "stadium/scene/StadiumScene.h"
 #include "stadium/shadow/StadiumShadow.h"
+#include "stadium/walkons/WalkOns.h"
 #include "stadium/structure/StadiumStructure.h"
 
 #include <algorithm>
@@ -586,6 +587,9 @@ void GameManager::ConstructionStep(int step) {
         BreathNode::ms_Head = &BreathHead;
         delete s_pSkidMarks;
         s_pSkidMarks = new SkidMarkManager(m_pScene, SkidWeatherName(gMatchData.m_Settings.m_Weather.m_Resolved));
+        // The people by the pitch, after the skid marks.
+        delete gWalkOns;
+        WalkOns::Create();
         // The crowd's flags in the stands (presentation: their phases come
         // from the presentation's random numbers).
         {
@@ -783,6 +787,7 @@ GameManager::~GameManager() {
     delete m_pScene;
     m_pScene = nullptr;
     DeleteBoardsAndScoreboard();
+    delete gWalkOns;  // after the scene that listed it
     delete m_pMainGraph;
     delete m_pSpecialGraph;
     m_pMainGraph = m_pSpecialGraph = nullptr;

@@ -18,6 +18,7 @@
 #include "presentation/Trophies.h"
 #include "presentation/camera/CameraBehaviourSet.h"
 #include "stadium/props/PitchsideProps.h"
+#include "stadium/walkons/WalkOns.h"
 
 namespace {
 
@@ -399,6 +400,7 @@ void CutsceneManager::End() {
         if (CameraBehaviourSet* behaviours = CameraBehaviourSet::Instance()) behaviours->Reset();
     gGrassSuspended = true;
     ++m_Ends;
+    if (gWalkOns != nullptr) gWalkOns->CutsceneEnded();
     if (ScreenWipes* wipes = ScreenWipes::Instance()) {
         wipes->SetEndOfCutscene(true);
         wipes->m_Finished = 0;

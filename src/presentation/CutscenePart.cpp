@@ -8,6 +8,7 @@
 #include "foundation/XmlNode.h"
 #include "people/LodModelLimits.h"
 #include "people/PlayerModel.h"
+#include "stadium/walkons/WalkOns.h"
 
 #include <cstdio>
 #include <cstring>
@@ -168,6 +169,9 @@ void CutsceneActor::Begin()
     }
     model->m_ControlMode = 1;
     model->m_Hidden = false;
+    // A manager, assistant coach or physio of the scene: the bench's own
+    // stand-ins by the pitch step aside until it ends.
+    if (personSlot >= 0 && personSlot <= 5 && gWalkOns != nullptr) gWalkOns->StaffInCutscene();
     if (m_pCard == nullptr && m_pAnimation != nullptr) m_pCard = IAL0_AnimationCard::Create(m_pAnimation, 0.0f);
     FireEvents(m_pPart->Frame());
     started = true;

@@ -334,6 +334,68 @@ static MeshBuilder Cup(float height) {
     return b;
 }
 
+// A person standing by the pitch (the walk-ons): the figure on the
+// skeleton cut into one sub-mesh per part, each named by its texture slot
+// ("slots SLOT:PART,..." with PART top, bottom, shorts, socks, shoes, face
+// or skin), in one mesh description of its own.
+static bool WritePerson(const Entry& e, const std::filesystem::path& listPath, const std::filesystem::path& out,
+                 std::map<std::string, std::string>& descriptions, std::vector<std::string>& order) {
+    const std::string skeleton = (listPath.parent_path() / e.Value("skeleton", "")).string();
+    auto partOf = [](const std::string& part, const std::string& bone) {
+        auto has = [&](const char* s) { return bone.find(s) != std::string::npos; };
+        if (part == "top") return has("Spine") || bone == "Chest" || has("Clavicle") || has("Arm") || has("Forearm");
+        if (part == "bottom") return has("Thigh") || has("Calf") || has("Ankle");
+        if (part == "shorts") return has("Thigh");
+        if (part == "socks") return has("Calf") || has("Ankle");
+        if (part == "shoes") return has("Foot");
+        if (part == "face") return bone == "HeadBox";
+        if (part == "skin") return bone == "Neck" || has("Wrist") || has("Hand");
+        return false;
+    };
+    std::vector<std::pair<std::string, std::string>> slots;
+    std::stringstream list(e.Value("slots", ""));
+    for (std::string item; std::getline(list, item, ',');)
+        if (const auto colon = item.find(':'); colon != std::string::npos)
+            slots.emplace_back(item.substr(0, colon), item.substr(colon + 1));
+    if (slots.empty()) return false;
+    PrimFile prim;
+    Extent extent;
+    std::ostringstream subMeshes;
+    for (const auto& [slot, part] : slots) {
+        HumanoidParts parts;
+        const std::string p = part;
+        parts.keep = [&partOf, p](const std::string& bone) { return partOf(p, bone); };
+        // Each part wears its whole picture: across by x, down from the top.
+        parts.texture = [](MeshVertex& v, const std::string&) {
+            v.s = (v.x + 40.0f) / 80.0f;
+            v.t = 1.0f - v.y / 190.0f;
+        };
+        MeshBuilder mesh(MeshBuilder::kLit);
+        std::string error;
+        if (!MeshBuilder::Humanoid(skeleton, MeshBuilder::kLit, mesh, &error, &parts)) {
+            std::fprintf(stderr, "mkmesh: %s\n", error.c_str());
+            return false;
+        }
+        if (mesh.VertexCount() == 0) continue;
+        const std::vector<std::uint8_t> body = mesh.SubMeshBody(slot);
+        prim.AddChunk("tic", body);
+        Grow(extent, body);
+        subMeshes << "    <SUB_MESH>\n      <SHADER_REF><SHADER_NAME>" << e.shader << "</SHADER_NAME></SHADER_REF>\n"
+                  << "    </SUB_MESH>\n";
+    }
+    const std::filesystem::path folder = (out / e.description).parent_path();
+    std::filesystem::create_directories(folder);
+    if (!WriteOutputFile((folder / e.file).string(), prim.Bytes().data(), prim.Bytes().size())) return false;
+    std::ostringstream x;
+    x << "  <PRIM_MESH>\n    <LABEL>" << e.label << "</LABEL>\n    <TYPE>RigidMesh</TYPE>\n"
+      << "    <SET_DIR>.</SET_DIR>\n    <LOAD_FILE>" << e.file << "</LOAD_FILE>\n"
+      << VolumeXml(extent) << subMeshes.str() << "  </PRIM_MESH>\n";
+    if (!descriptions.count(e.description)) order.push_back(e.description);
+    descriptions[e.description] += x.str();
+    std::printf("mkmesh: %s %s: %zu parts\n", e.label.c_str(), e.file.c_str(), slots.size());
+    return true;
+}
+
 int main(int argc, char** argv) {
     const char* const usage = "usage: mkmesh LIST OUTDIR\n";
     if (HelpAsked(argc, argv)) return ShowUsage(usage, true);
@@ -362,6 +424,13 @@ int main(int argc, char** argv) {
         }
         std::string key, value;
         while (ls >> key >> value) e.values[key] = value;
+        if (e.kind == "person") {
+            if (!WritePerson(e, listPath, out, descriptions, order)) {
+                std::fprintf(stderr, "mkmesh: %s:%d: the person %s was not made\n", argv[1], number, e.label.c_str());
+                ++failures;
+            }
+            continue;
+        }
         MeshBuilder mesh(MeshBuilder::kUntextured);
         if (e.kind == "grass") {
             mesh = Grass(e, pitch);

@@ -779,6 +779,53 @@ Atmosphere BuildAtmosphere(const StadiumInfo& info, const std::vector<StandFrame
     return a;
 }
 
+// The benches by the near touch line (the tunnel's side; home to the west of
+// halfway, away to the east) and where the walk-on people stand: each
+// side's manager and assistant in the technical area, the physio by the
+// bench, five substitutes before it, photographers behind the goal lines,
+// and the tunnel's mouth. A placement is two points: the position, then
+// the facing direction.
+struct WalkOnPlaces {
+    MeshBuilder benches{MeshBuilder::kUntextured};
+    std::string locators;
+};
+
+WalkOnPlaces BuildWalkOnPlaces(float halfL, float halfW) {
+    WalkOnPlaces w;
+    const std::uint8_t seat[4] = {40, 60, 120, 0x80}, shelter[4] = {170, 176, 186, 0x80};
+    const float back = -(halfW + 300.0f);
+    using Points = std::vector<std::array<float, 3>>;
+    const std::array<float, 3> toPitch{0.0f, 0.0f, 1.0f};
+    const char* const sides[2] = {"H", "A"};
+    for (int s = 0; s < 2; ++s) {
+        const float sign = s == 0 ? -1.0f : 1.0f, x0 = sign * 600.0f, x1 = sign * 1500.0f;
+        const float lo = std::min(x0, x1), hi = std::max(x0, x1);
+        Box(w.benches, lo, hi, 0.0f, 45.0f, back, back + 50.0f, seat);           // the seats
+        Box(w.benches, lo, hi, 0.0f, 140.0f, back - 12.0f, back, shelter);       // the shelter's back
+        Box(w.benches, lo, hi, 140.0f, 148.0f, back - 12.0f, back + 90.0f, shelter);  // its roof
+        for (const float x : {lo, hi}) Box(w.benches, x - 6.0f, x + 6.0f, 0.0f, 140.0f, back, back + 90.0f, shelter);
+        const std::string side = sides[s];
+        w.locators += LocatorXml(("BENCH_MANAGER_" + side).c_str(), Points{{sign * 1000.0f, 0.0f, -(halfW + 90.0f)}, toPitch});
+        w.locators += LocatorXml(("BENCH_ASSISTANT_" + side).c_str(), Points{{sign * 760.0f, 0.0f, -(halfW + 130.0f)}, toPitch});
+        w.locators += LocatorXml(("BENCH_PHYSIO_" + side).c_str(), Points{{sign * 1640.0f, 0.0f, back + 30.0f}, toPitch});
+        Points subs;
+        for (int i = 0; i < 5; ++i) {
+            subs.push_back({sign * (720.0f + 160.0f * static_cast<float>(i)), 0.0f, back + 115.0f});
+            subs.push_back(toPitch);
+        }
+        w.locators += LocatorXml(("BENCH_SUBS_" + side).c_str(), subs);
+    }
+    Points photographers;
+    for (const float x : {-1.0f, 1.0f})
+        for (const float z : {-1900.0f, -1300.0f, 1300.0f, 1900.0f}) {
+            photographers.push_back({x * (halfL + 260.0f), 0.0f, z});
+            photographers.push_back({-x, 0.0f, 0.0f});
+        }
+    w.locators += LocatorXml("PHOTOGRAPHERS", photographers);
+    w.locators += LocatorXml("TUNNEL_MOUTH", Points{{0.0f, 0.0f, -(halfW + 600.0f) + 150.0f}, toPitch});
+    return w;
+}
+
 Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day, const NetPhysics& netPhysics) {
     const float halfL = pitch.length * 50.0f, halfW = pitch.width * 50.0f;
     std::uint8_t seat[4];
@@ -864,6 +911,9 @@ Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day, cons
         parts.back().textures = textures;
         elements.push_back({"STADIUM_SECTION", "AdvertBoards", "ADVERT_BOARDS", "", static_cast<int>(parts.size()) - 1});
     }
+    WalkOnPlaces walkOns = BuildWalkOnPlaces(halfL, halfW);
+    AddPart(parts, "BENCHES", {std::move(walkOns.benches)}, {"GoalPost"});
+    elements.push_back({"STADIUM_SECTION", "Benches", "BENCHES", "", static_cast<int>(parts.size()) - 1});
 
     // The ground: from the run-off's edge (4 m) out under the stands.
     const float gx = halfL + 400.0f, gz = halfW + 400.0f;
@@ -977,7 +1027,7 @@ Written BuildStadium(const Pitch& pitch, const StadiumInfo& info, bool day, cons
                   << "    <SET_DIR>.</SET_DIR>\n    <LOAD_FILE>" << part.file << "</LOAD_FILE>\n"
                   << VolumeXml(part.extent) << subMeshes.str() << "  </PRIM_MESH>\n";
     }
-    resources << atmosphere.locators << atmosphere.meshes << "</MESHES>\n";
+    resources << atmosphere.locators << walkOns.locators << atmosphere.meshes << "</MESHES>\n";
     for (auto& file : atmosphere.files) out.files.push_back(std::move(file));
     out.resources = resources.str();
 

@@ -156,6 +156,7 @@
 #include "gamedata/MatchData.h"
 #include "gamedata/Stadiums.h"
 #include "stadium/structure/StadiumStructure.h"
+#include "stadium/walkons/WalkOns.h"
 #include "app/CameraTask.h"
 #include "match/Pitch.h"
 #include "render/scene/FogSettings.h"
@@ -1000,6 +1001,92 @@ struct StadiumOptions {
 
 bool s_Overhead = false;
 
+// The stadium of the list's index picked as the front end leaves it, and
+// the folder of its scene ("resources\\PATH\\").
+std::string PickStadium(Stadiums& list, int index) {
+    list.SavePickedStadium(static_cast<unsigned char>(index));
+    std::string path = std::string("resources\\") + Stadiums::m_PickedStadium.m_Path + "\\";
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+// The stadium's scene with its boards' adverts; false (and said) when a
+// file did not load.
+bool LoadStadiumScene(DemoScene& scene, const std::string& path) {
+    scene.stadiumPath = path;
+    scene.withBoards = true;
+    if (scene.Load()) return true;
+    std::printf("error: the scene's files did not all load\n");
+    return false;
+}
+
+// ------------------------------------------------------------ benches
+
+// The benches by the near touch line with the walk-on people: a view from
+// the pitch over both benches, probed on the home manager, an away
+// substitute and the grass, drawn again with the bench staff hidden (as a
+// cut-scene hides them) to see that the probes were the people. With
+// --cutscene the staff stay hidden and only the plain people are drawn.
+int BenchesCheck(const std::string& dir, const std::string& disc, bool cutscene) {
+    std::filesystem::create_directories(dir);
+    if (!OpenDiscAndView(disc)) return 1;
+    int failures = 0;
+    Stadiums list;
+    DemoScene scene;
+    if (!LoadStadiumScene(scene, PickStadium(list, 0))) ++failures;
+    SetFogEnabled(false);
+    Pitch::Create(1.0f);
+    const float halfW = Pitch::Instance()->width * 50.0f;
+    Pitch::Destroy();
+    WalkOns* walkOns = WalkOns::Create();
+    scene.scene->RefreshAll();
+    int plain = 0;
+    for (const WalkOnPerson& p : *walkOns) plain += walkOns->m_Entries[std::size_t(p.m_Entry)].kind == 0 ? 1 : 0;
+    Camera view;
+    view.m_Far = 40000.0f;
+    view.LookAt(Vec4{0.0f, 700.0f, -(halfW - 3200.0f), 1.0f}, Vec4{0.0f, 60.0f, -(halfW + 200.0f), 1.0f});
+    view.UpdateMatrices();
+    const std::vector<SceneProbe> probes = {
+        {"manager_home", {-1000.0f, 120.0f, -(halfW + 90.0f), 1}, false},
+        {"sub_away", {1040.0f, 120.0f, -(halfW + 300.0f) + 115.0f, 1}, false},
+        {"grass", {400.0f, 0.0f, -(halfW - 600.0f), 1}, false},
+    };
+    if (cutscene) walkOns->StaffInCutscene();
+    std::vector<std::uint32_t> seen, without;
+    // Two frames: the first chooses the levels and uploads the pictures.
+    DrawSceneView(scene, view, probes, seen, false);
+    if (!DrawSceneView(scene, view, probes, seen, true)) ++failures;
+    const int drawn = walkOns->DrawnCount();
+    std::printf("walkons people %d drawn %d plain %d\n", walkOns->m_PersonCount, drawn, plain);
+    const std::uint32_t fbp = static_cast<std::uint32_t>(View::m_instance.GetFrameValue(View::m_instance.CurrentBuffer()) & 0x1FF);
+    if (!kvoGsDumpVram(dir + (cutscene ? "/benches_cutscene.png" : "/benches.png"), fbp * 32, 8, KVO_GS_PSMCT32, 0, 0,
+                       512, 512))
+        ++failures;
+    // The same view without the bench staff: the probes on them change.
+    walkOns->StaffInCutscene();
+    DrawSceneView(scene, view, probes, without, false);
+    const int drawnWithout = walkOns->DrawnCount();
+    walkOns->CutsceneEnded();
+    const bool staffChanged = seen[0] != without[0] && seen[1] != without[1];
+    std::printf("without the staff: drawn %d, manager 0x%06x sub 0x%06x\n", drawnWithout, without[0], without[1]);
+    if (walkOns->m_PersonCount < 16) {
+        std::printf("fail: %d people, 16 or more wanted\n", walkOns->m_PersonCount);
+        ++failures;
+    }
+    if (!cutscene && (!staffChanged || drawn <= drawnWithout)) {
+        std::printf("fail: the bench staff were not drawn at the probes\n");
+        ++failures;
+    }
+    if (cutscene && (staffChanged || drawn != drawnWithout)) {
+        std::printf("fail: the hidden bench staff were drawn\n");
+        ++failures;
+    }
+    delete walkOns;
+    std::printf(failures ? "benches failed\n" : "benches done\n");
+    return failures ? 1 : 0;
+}
+
 int StadiumCheck(const std::string& dir, const std::string& disc, const StadiumOptions& o) {
     std::filesystem::create_directories(dir);
     if (!OpenDiscAndView(disc)) return 1;
@@ -1021,21 +1108,13 @@ int StadiumCheck(const std::string& dir, const std::string& disc, const StadiumO
         std::printf("error: no stadium %s in the list\n", o.name.c_str());
         return 1;
     }
-    list.SavePickedStadium(static_cast<unsigned char>(index));
-    std::string path = std::string("resources\\") + Stadiums::m_PickedStadium.m_Path + "\\";
-    for (char& c : path)
-        if (c == '/') c = '\\';
+    const std::string path = PickStadium(list, index);
     s_Overhead = o.overhead;
     StadiumViewHooks hooks;
     hooks.overhead = [] { return s_Overhead ? 1 : 0; };
     SetStadiumViewHooks(hooks);
     DemoScene scene;
-    scene.stadiumPath = path;
-    scene.withBoards = true;
-    if (!scene.Load()) {
-        std::printf("error: the scene's files did not all load\n");
-        ++failures;
-    }
+    if (!LoadStadiumScene(scene, path)) ++failures;
     std::printf("stadium %s: %s, weather %d, %s%s\n", o.name.c_str(), path.c_str(), o.weather, o.night ? "night" : "day",
                 o.overhead ? ", overhead" : "");
     StadiumShadowMap* map = StadiumShadow::CurrentMap();
@@ -1184,6 +1263,7 @@ const char kUsage[] =
     "       rendertool dof DIR --copies C [--disc D] | rendertool hud DIR [--timeline NAME] [--disc D] |\n"
     "       rendertool stadium DIR [--disc D] [--stadium NAME] [--weather W] [--night] [--overhead] |\n"
     "       rendertool effects DIR [--disc D] [--weather W] [--night] | rendertool boards DIR [--disc D] |\n"
+    "       rendertool benches DIR [--disc D] [--cutscene] |\n"
     "       rendertool stands DIR [--disc D] [--attendance A] [--request KIND] [--flash] |\n"
     "       rendertool net DIR [--disc D] [--shot SPEED] | rendertool pitchside DIR [--disc D]\n";
 
@@ -1356,6 +1436,17 @@ int main(int argc, char** argv) {
             else return ShowUsage(kUsage, false);
         }
         return StadiumCheck(argv[2], disc, o);
+    }
+    if (argc >= 3 && std::string(argv[1]) == "benches") {
+        std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
+        bool cutscene = false;
+        for (int i = 3; i < argc; ++i) {
+            const std::string a = argv[i];
+            if (a == "--disc" && i + 1 < argc) disc = argv[++i];
+            else if (a == "--cutscene") cutscene = true;
+            else return ShowUsage(kUsage, false);
+        }
+        return BenchesCheck(argv[2], disc, cutscene);
     }
     if (argc >= 3 && std::string(argv[1]) == "people") {
         std::string disc = (std::filesystem::path(argv[0]).parent_path() / ".." / "disc").string();
