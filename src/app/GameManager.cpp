@@ -174,6 +174,18 @@ PlayerModel* SkidModelOf(const AiPlayer* player) {
             return FindPlayerModel(side, short(player->id));
     return nullptr;
 }
+int SkidPlayerIdOf(const PlayerModel* model) {
+    const AiGame* game = gAiGame;
+    if (game == nullptr || model == nullptr) return -1;
+    for (int side = 0; side < 2; ++side) {
+        const AiTeam* team = game->teams[side];
+        if (team == nullptr) continue;
+        for (int i = 0; i < team->players.size(); ++i)
+            if (const AiPlayer* p = team->players[i]; p != nullptr && FindPlayerModel(side, short(p->id)) == model)
+                return p->GetDatabaseId();
+    }
+    return -1;
+}
 // The breath's slot: player slot % 11 of side slot / 11, from the mouth of
 // the drawn model; the player's motion in scene units per second.
 bool BreathHead(int slot, Matrix44& head, Vec4& motion) {
@@ -584,6 +596,7 @@ void GameManager::ConstructionStep(int step) {
         SkidMarkManager::ms_FootPoint = &SkidFootPoint;
         SkidMarkManager::ms_Mirrored = &SkidMirrored;
         SkidMarkManager::ms_FindModel = &SkidModelOf;
+        SkidMarkManager::ms_PlayerIdOf = &SkidPlayerIdOf;
         BreathNode::ms_Head = &BreathHead;
         delete s_pSkidMarks;
         s_pSkidMarks = new SkidMarkManager(m_pScene, SkidWeatherName(gMatchData.m_Settings.m_Weather.m_Resolved));

@@ -614,6 +614,11 @@ MatchSceneTask::MatchSceneTask(std::uint32_t currentBits) : Task(currentBits, 31
                 // No cut-scene shows them yet: they are in the hands from the start.
                 flag->m_Visible = 1;
                 AddStadiumSceneNode(*scene, flag, 22);
+                // His signals move the flag to the raised arm's hand.
+                if (linesman->GetSkeleton() != nullptr)
+                    linesman->GetSkeleton()->SubscribeEvent(LinesmanFlag::kHandEvent,
+                                                            reinterpret_cast<void*>(std::intptr_t{i + 1}),
+                                                            &LinesmanFlag::OnHandSkeletonEvent);
             }
     }
     for (int corner = 0; corner < 4; ++corner) AddStadiumSceneNode(*scene, new CornerFlag(corner), 31);

@@ -21,6 +21,7 @@
 #include "matchai/team/setpieces/ThrowIn.h"
 #include "matchai/team/setpieces/TrCorner.h"
 #include "render/frame/View.h"
+#include "people/PlayerModels.h"
 #include "stadium/SkidMarkManager.h"
 
 namespace {
@@ -66,6 +67,8 @@ void InitMatchEngineUnit() {
     AiClassRegistry::RegisterBehaviourClasses();
     RegisterBallAiClasses();
     SkidMarkManager::Install();
+    SetPlayerEventHandler(SkidMarkManager::kSlideStartEvent, SkidMarkManager::kSlideEndEvent,
+                          &SkidMarkManager::OnSlideEvent);
     RegisterTeamAiClasses();
     AiTunables::RegisterServiceGroups();
     RegisterOnBallTunablesFirst();

@@ -826,15 +826,22 @@ bool BallTrajectory::MeetFrameContacts(const Vec4& from, const Vec4& to, float d
     }
 
     BallNetHit netHit;
+    bool netMet = false;
     for (int i = 0; i < m_NetCount; ++i) {
         BallNetHit hit;
-        if (m_pNets[i] != nullptr && m_pNets[i]->SweepBall(from, move, m_Radius, hit) && hit.t >= 0.0f &&
-            hit.t <= 1.0f && hit.t < best) {
-            best = hit.t;
-            which = kNet;
-            netHit = hit;
-            index = i;
+        if (m_pNets[i] != nullptr && m_pNets[i]->SweepBall(from, move, m_Radius, hit)) {
+            netMet = true;
+            if (hit.t >= 0.0f && hit.t <= 1.0f && hit.t < best) {
+                best = hit.t;
+                which = kNet;
+                netHit = hit;
+                index = i;
+            }
         }
+    }
+    // A net the ball never reaches this frame is not pushed.
+    if (netMet && which != kNet && m_pClearNetContacts != nullptr) {
+        m_pClearNetContacts();
     }
 
     if (which == kNone) {

@@ -104,6 +104,9 @@ public:
     // The players' bodies and goal nets the frame step meets (null: none).
     void SetCharacterBodies(BallCharacterBody* const* bodies, int count);
     void SetNetColliders(BallNetCollider* const* nets, int count);
+    // What clears the nets' pending contacts when a net met the ball's move
+    // but something nearer (a post, a player) took it first (null: none).
+    void SetNetContactsClear(void (*clear)()) { m_pClearNetContacts = clear; }
 
     // ---- trajectory fields, in order
     std::uint32_t m_BounceTable[kBounceCapacity];
@@ -147,6 +150,7 @@ private:
     BallNetCollider* const* m_pNets = nullptr;
     int m_NetCount = 0;
     bool m_NetHeard = false;  // this flight's net contact was sent on the ball list
+    void (*m_pClearNetContacts)() = nullptr;
     CollisionVolume* m_pVolume = nullptr;
     unsigned m_VolumeGeneration = ~0u;
     bool m_HoldsModels = true;

@@ -134,6 +134,8 @@ AiCharacter* FindWorldPlayer(int side, short playerId)
 }
 
 IAL0_EventCallback s_OfficialEventHandler = nullptr;
+IAL0_EventCallback s_PlayerEventHandler = nullptr;
+std::uint32_t s_PlayerEventIds[2] = {0, 0};
 
 // The footballer of the side the character is, null when he is none (an
 // official, or a character outside the match world).
@@ -199,7 +201,17 @@ PlayerModel* CreatePlayerModel(int side, short playerId, bool goalkeeper)
 {
     PlayerModel* model = AddModel(side, playerId, goalkeeper);
     if (model != nullptr) BindPlayerModel(model, FindWorldPlayer(side, playerId));
+    if (model != nullptr && s_PlayerEventHandler != nullptr && model->GetSkeleton() != nullptr)
+        for (std::uint32_t id = s_PlayerEventIds[0]; id <= s_PlayerEventIds[1]; ++id)
+            model->GetSkeleton()->SubscribeEvent(id, model, s_PlayerEventHandler);
     return model;
+}
+
+void SetPlayerEventHandler(std::uint32_t firstId, std::uint32_t lastId, IAL0_EventCallback handler)
+{
+    s_PlayerEventHandler = firstId <= lastId && lastId - firstId < 8 ? handler : nullptr;
+    s_PlayerEventIds[0] = firstId;
+    s_PlayerEventIds[1] = lastId;
 }
 
 PlayerModel* CreateOfficialModel(int index)

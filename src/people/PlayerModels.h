@@ -33,6 +33,10 @@ PlayerModel* CreateOfficialModel(int index);
 // then on subscribes it (none installed: the event goes unheard).
 constexpr std::uint32_t kOfficialSoundEvent = 129;
 void SetOfficialEventHandler(IAL0_EventCallback handler);
+// Skeleton events every footballer's skeleton made from then on subscribes,
+// with his model as user data (the slides' skid marks); a second call
+// replaces the handler.
+void SetPlayerEventHandler(std::uint32_t firstId, std::uint32_t lastId, IAL0_EventCallback handler);
 // The player's model, null when he has none.
 PlayerModel* FindPlayerModel(int side, short playerId);
 // The people model made of the character model; null when none of the

@@ -1,5 +1,7 @@
 #include "stadium/SkidMarkManager.h"
 
+#include "anim/IAL0_Events.h"
+#include "anim/ChunkRecord.h"
 #include "foundation/Conversions.h"
 #include "foundation/References.h"
 #include "foundation/XmlFile.h"
@@ -319,6 +321,7 @@ std::function<void(bool, int, int, int)> SkidMarkManager::ms_Observer;
 bool (*SkidMarkManager::ms_FootPoint)(const PlayerModel*, int, Vec4&) = &SkidFootPointOfModel;
 bool (*SkidMarkManager::ms_Mirrored)(const PlayerModel*) = &SkidNotMirrored;
 PlayerModel* (*SkidMarkManager::ms_FindModel)(const AiPlayer*) = &SkidNoModel;
+int (*SkidMarkManager::ms_PlayerIdOf)(const PlayerModel*) = nullptr;
 
 SkidMarkManager::SkidMarkManager(Scene* scene, const char* weather) : m_pScene(scene) {
     SkidPictures pictures;
@@ -352,14 +355,30 @@ SkidMarkManager::~SkidMarkManager() {
 }
 
 void SkidMarkManager::Install() {
-    PaTackle::InstallSlideStartedHook([](const AiPlayer* player) {
-        SkidMarkManager* m = Current();
-        if (m == nullptr || player == nullptr) return;
-        m->OnSkidStart(ms_FindModel(player), kSlideAnkleData, player->GetDatabaseId());
-    });
+    // The slides start and end by their clips' events; a tackle cut short
+    // ends its slide here.
     PaTackle::InstallSlideEndedHook([](const AiPlayer* player) {
         if (SkidMarkManager* m = Current(); m != nullptr && player != nullptr) m->StopForPlayer(player->GetDatabaseId());
     });
+}
+
+int SkidMarkManager::SlideBoneData(const IAL0_EventStruct* event) {
+    if (event == nullptr || event->payload == nullptr || event->size < 16) return -1;
+    if (ChunkRecord::ReadWord(event->payload + 4) != kSlideBoneDataId) return -1;
+    return static_cast<int>(ChunkRecord::ReadWord(event->payload + 8) & 0xFF);
+}
+
+int SkidMarkManager::OnSlideEvent(int, IAL0_AnimatedSkeleton*, IAL0_Card*, IAL0_EventStruct* event, void* model) {
+    SkidMarkManager* m = Current();
+    auto* player = static_cast<PlayerModel*>(model);
+    if (m == nullptr || event == nullptr || player == nullptr) return 0;
+    if (event->id == kSlideStartEvent) {
+        const int data = SlideBoneData(event);
+        if (data > 0) m->OnSkidStart(player, data, ms_PlayerIdOf != nullptr ? ms_PlayerIdOf(player) : -1);
+    } else if (event->id == kSlideEndEvent) {
+        m->OnSkidEnd(player);
+    }
+    return 0;
 }
 
 void SkidMarkManager::OnSkidStart(PlayerModel* model, int boneData, int playerId) {

@@ -20,6 +20,9 @@
 #include <string>
 
 class AiPlayer;
+class IAL0_AnimatedSkeleton;
+class IAL0_Card;
+struct IAL0_EventStruct;
 class ParticleEffect;
 class PlayerModel;
 class Scene;
@@ -138,6 +141,16 @@ public:
     static constexpr int kBonePairs[3][2] = {{19, 23}, {20, 24}, {21, 25}};
     // What a slide names as its bone: the sliding ankle + 1.
     static constexpr int kSlideAnkleData = 22;
+    // The slide clips' skeleton events: the start (its data record 586
+    // holds the bone) and the end, each with the player's model as the
+    // subscriber's user data.
+    static constexpr std::uint32_t kSlideStartEvent = 126;
+    static constexpr std::uint32_t kSlideEndEvent = 127;
+    static constexpr std::uint32_t kSlideBoneDataId = 586;
+    static int OnSlideEvent(int, IAL0_AnimatedSkeleton*, IAL0_Card*, IAL0_EventStruct* event, void* model);
+    // The bone an event's payload {value, data id, data, kind} names (the
+    // data + 1 of record 586), -1 when it names none.
+    static int SlideBoneData(const IAL0_EventStruct* event);
 
     // Reads "skid.xml" for the match's weather, makes the mud spray and the
     // trail node and adds both to the scene with priority 8 (scene null:
@@ -179,6 +192,8 @@ public:
     static bool (*ms_Mirrored)(const PlayerModel* model);
     // The model of a player (side 0 or 1, the player's id).
     static PlayerModel* (*ms_FindModel)(const AiPlayer* player);
+    // The database id of the player a model shows (-1: none).
+    static int (*ms_PlayerIdOf)(const PlayerModel* model);
 
 private:
     void EndSkid();

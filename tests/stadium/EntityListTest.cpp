@@ -5,6 +5,7 @@
 #include "foundation/XmlDocument.h"
 #include "render/mesh/MeshDescription.h"
 #include "render/scene/Scene.h"
+#include "stadium/effects/CloudShadow.h"
 #include "stadium/scene/StadiumScene.h"
 #include "support/TestFiles.h"
 
@@ -42,7 +43,7 @@ TEST(EntityFactories, EveryCodeHasItsRowAndOnlyThePartsMakeNodesSoFar) {
 }
 
 // Two parts share a label (the first is found), the rest of the list loads
-// past names no table knows, codes without objects and kinds not made yet.
+// past names no table knows and codes without objects; the fog is made.
 TEST(EntityListTest, SkippedElementsLeaveTheRestOfTheListLoaded) {
     InstallStadiumScene();
     MeshGroup first, second;
@@ -52,7 +53,7 @@ TEST(EntityListTest, SkippedElementsLeaveTheRestOfTheListLoaded) {
         "<SCENE><ENTITY_LIST>"
         "<NOT_A_KIND><LABEL>X</LABEL></NOT_A_KIND><GFXTEST><LABEL>X</LABEL></GFXTEST>"
         "<STADIUM_SECTION><LABEL>TWIN</LABEL><RESOURCES>MESH_FIRST</RESOURCES></STADIUM_SECTION>"
-        "<LIGHT_SET><LABEL>X</LABEL></LIGHT_SET><FOG><LABEL>X</LABEL></FOG>"
+        "<LIGHT_SET><LABEL>X</LABEL></LIGHT_SET><FOG><LABEL>MIST</LABEL></FOG>"
         "<GOAL><LABEL>TWIN</LABEL><RESOURCES>MESH_SECOND</RESOURCES></GOAL>"
         "<GOAL><LABEL>LAST</LABEL><RESOURCES>MESH_SECOND</RESOURCES></GOAL>"
         "</ENTITY_LIST></SCENE>");
@@ -60,8 +61,12 @@ TEST(EntityListTest, SkippedElementsLeaveTheRestOfTheListLoaded) {
     XmlDocument doc;
     ASSERT_TRUE(doc.Attach(copy.data(), copy.size()));
     Scene* scene = Scene::FromRoot(doc.RootNode());
-    EXPECT_EQ(StadiumSceneNodeCount(), 3);
+    EXPECT_EQ(StadiumSceneNodeCount(), 4);
     EXPECT_EQ(References::FindReference("X", 7), nullptr);
+    // No "FogNode" to hang on: the fog has nothing to draw.
+    auto* fog = static_cast<FogNode*>(References::FindReference("MIST", 7));
+    ASSERT_NE(fog, nullptr);
+    EXPECT_EQ(fog->Instance(), nullptr);
     auto* twin = static_cast<MeshSceneNode*>(References::FindReference("TWIN", 7));
     ASSERT_NE(twin, nullptr);
     EXPECT_EQ(twin->m_pEntity, &first);

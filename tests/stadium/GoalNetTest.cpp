@@ -1,5 +1,6 @@
 // The rigid goal nets (a stadium without cloth ones): where a ball meets them, from inside the goal and
 // from outside, and that a shot stays in the net.
+#include "match/BallFrameContacts.h"
 #include "match/BallLaunch.h"
 #include "match/BallTrajectory.h"
 #include "match/Pitch.h"
@@ -79,6 +80,59 @@ TEST_F(GoalNets, AShotStaysInTheNet) {
         EXPECT_LT((body.m_Position.x - goal.goalLineX) * into, -0.108f) << "goal " << g;
         EXPECT_LT(std::fabs(body.m_Position.z), goal.goalWidth * 0.5f) << "goal " << g;
         EXPECT_LT(std::fabs(body.m_Velocity.x), 0.5f) << "goal " << g;
+    }
+}
+
+// A net the ball's move reaches and a body nearer on the same move: the
+// body takes the ball and the nets' pending contacts are cleared; the net
+// alone keeps its contact.
+struct NearBody : BallCharacterBody {
+    bool SweepBall(const Vec4&, const Vec4& move, float, float& t, Vec4& normal, int& part, Vec4& velocity) override {
+        if (!on) return false;
+        const float l = std::sqrt(move.x * move.x + move.y * move.y + move.z * move.z);
+        if (!(l > 0.0f)) return false;
+        t = 0.1f;
+        normal = Vec4{-move.x / l, -move.y / l, -move.z / l, 0.0f};
+        part = 1;
+        velocity = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+        return true;
+    }
+    void DeliverBallContact(const BallContact&, int) override {}
+    void OnBallBounce(const Vec4&, Vec4&, const Vec4&, const BallContact&) override {}
+    bool on = true;
+};
+struct FarNet : BallNetCollider {
+    bool SweepBall(const Vec4& start, const Vec4&, float, BallNetHit& hit) override {
+        hit.t = 0.9f;
+        hit.position = start;
+        hit.normal = Vec4{-1.0f, 0.0f, 0.0f, 0.0f};
+        hit.response = Vec4{-1.0f, 0.0f, 0.0f, 0.0f};
+        return true;
+    }
+};
+int g_NetClears = 0;
+
+TEST_F(GoalNets, ANetPassedOverForANearerContactIsNotPushed) {
+    for (const bool bodyFirst : {true, false}) {
+        NearBody player;
+        player.on = bodyFirst;
+        FarNet net;
+        BallCharacterBody* bodies[] = {&player};
+        BallNetCollider* nets[] = {&net};
+        BallTrajectory body(BallTrajectory::Scratch{});
+        body.SetCharacterBodies(bodies, 1);
+        body.SetNetColliders(nets, 1);
+        g_NetClears = 0;
+        body.SetNetContactsClear([] { ++g_NetClears; });
+        BallLaunch launch;
+        launch.m_Position = Vec4{10.0f, 1.0f, 0.0f, 1.0f};
+        launch.m_Origin = launch.m_Position;
+        launch.m_Velocity = Vec4{20.0f, 1.0f, 0.0f, 0.0f};
+        launch.m_Kind = BallLaunch::kSimulate;
+        body.StartFlight(launch);
+        body.AdvanceFrame();
+        EXPECT_TRUE(body.m_ContactThisFrame);
+        EXPECT_EQ(g_NetClears, bodyFirst ? 1 : 0) << (bodyFirst ? "the body first" : "the net alone");
     }
 }
 

@@ -2,6 +2,7 @@
 // scene: the replay blend of the ball's spin, the shadow's blobs under the
 // lights, the ball's pictures by weather and language, the props' table and
 // culling, the corner switch and the flags' hands.
+#include "anim/IAL0_Events.h"
 #include "foundation/XmlDocument.h"
 #include "render/Camera.h"
 #include "render/LightSet.h"
@@ -205,6 +206,26 @@ TEST(LinesmanFlags, HandsFollowTheirOwnPersonAndAJumpResetsTheCloth) {
     flag.OnSkeletonHandEvent(0, 1);
     EXPECT_EQ(flag.m_HandBone, LinesmanFlag::kLeftHand);
     flag.OnSkeletonHandEvent(1, 0);
+    EXPECT_EQ(flag.m_HandBone, LinesmanFlag::kLeftHand);
+    // The skeleton's call-back: the payload's hand for the flag its user
+    // data names; the other flag's index, or a short payload, changes nothing.
+    auto send = [](std::uint32_t kind, std::uint32_t hand, std::uint32_t size, int index) {
+        const std::uint32_t words[4] = {0, 0, hand, kind};
+        std::uint8_t payload[16];
+        std::memcpy(payload, words, sizeof payload);
+        IAL0_EventStruct e;
+        e.id = LinesmanFlag::kHandEvent;
+        e.payload = payload;
+        e.size = size;
+        LinesmanFlag::OnHandSkeletonEvent(0, nullptr, nullptr, &e, reinterpret_cast<void*>(std::intptr_t{index + 1}));
+        e.payload = nullptr;  // the stack's
+    };
+    send(0, 0, 16, 1);
+    send(0, 0, 8, 0);
+    EXPECT_EQ(flag.m_HandBone, LinesmanFlag::kLeftHand);
+    send(0, 0, 16, 0);
+    EXPECT_EQ(flag.m_HandBone, LinesmanFlag::kRightHand);
+    send(0, 1, 16, 0);
     EXPECT_EQ(flag.m_HandBone, LinesmanFlag::kLeftHand);
     flag.Update();
     EXPECT_EQ(a.lastBone, LinesmanFlag::kLeftHand);

@@ -1,6 +1,7 @@
 // The skid marks: the pictures "skid.xml" gives by weather, the trail's
 // geometry against worked numbers, the ring of segments, the manager's
 // slide starts and ends, the mud spray's slot and its replay states.
+#include "anim/IAL0_Events.h"
 #include "foundation/XmlDocument.h"
 #include "render/scene/Replayable.h"
 #include "stadium/SkidMarkManager.h"
@@ -209,6 +210,64 @@ TEST(SkidMarkManagerSlides, OneSlideAtATimeOnTheSlidingAnkle) {
     manager.RestoreAfterReplay();
     EXPECT_NEAR(manager.Marks()->VertexPosition(4 * segment + 2).x, 80.0f, 0.2f);
     SkidMarkManager::ms_Observer = nullptr;
+}
+
+// The slide clips' skeleton events: 126 starts the skid on the bone its
+// data record 586 names (ankle + 1), 127 ends it for that model only; an
+// event without the record, or too short, starts nothing.
+int SkidTestPlayerId(const PlayerModel*) { return 9; }
+
+TEST(SkidMarkManagerSlides, TheSlideClipsEventsStartAndEndTheSkid) {
+    Replayable::ClearRegistry();
+    SkidMarkManager::ms_FootPoint = &SkidTestFoot;
+    SkidMarkManager::ms_Mirrored = &SkidTestMirrored;
+    SkidMarkManager::ms_PlayerIdOf = &SkidTestPlayerId;
+    g_SkidTestMirrored = false;
+    std::vector<std::string> heard;
+    SkidMarkManager::ms_Observer = [&heard](bool started, int player, int bone, int) {
+        heard.push_back((started ? "start " : "end ") + std::to_string(player) + " " + std::to_string(bone));
+    };
+    SkidMarkManager manager(nullptr, "CLEAR");
+    int models[2] = {};
+    void* first = &models[0];
+    void* second = &models[1];
+    auto send = [](std::uint32_t id, std::uint32_t dataId, std::uint32_t data, std::uint32_t size, void* model) {
+        std::uint8_t payload[16] = {};
+        const std::uint32_t words[4] = {0, dataId, data, 0};
+        std::memcpy(payload, words, sizeof words);
+        IAL0_EventStruct e;
+        e.id = id;
+        e.payload = payload;
+        e.size = size;
+        SkidMarkManager::OnSlideEvent(0, nullptr, nullptr, &e, model);
+        e.payload = nullptr;  // the stack's, not the pool's
+    };
+    struct Row {
+        std::uint32_t dataId, data, size;
+        bool starts;
+        int bone;
+    } rows[] = {
+        {586, 26, 16, true, 25},  // the right ankle
+        {586, 22, 16, true, 21},
+        {585, 26, 16, false, 0},  // another record
+        {586, 26, 8, false, 0},   // too short to hold it
+        {586, 0, 16, false, 0},
+    };
+    for (const Row& row : rows) {
+        send(SkidMarkManager::kSlideStartEvent, row.dataId, row.data, row.size, first);
+        EXPECT_EQ(manager.Active(), row.starts) << row.data << " " << row.dataId;
+        if (!row.starts) continue;
+        EXPECT_EQ(manager.Bone(), row.bone);
+        send(SkidMarkManager::kSlideEndEvent, 0, 0, 16, second);  // not his slide
+        EXPECT_TRUE(manager.Active());
+        send(SkidMarkManager::kSlideEndEvent, 0, 0, 16, first);
+        EXPECT_FALSE(manager.Active());
+    }
+    ASSERT_EQ(heard.size(), 4u);
+    EXPECT_EQ(heard[0], "start 9 25");
+    EXPECT_EQ(heard[1], "end 9 25");
+    SkidMarkManager::ms_Observer = nullptr;
+    SkidMarkManager::ms_PlayerIdOf = nullptr;
 }
 
 TEST(SkidMudSprayStates, OneSlotAndItsReplayRecords) {

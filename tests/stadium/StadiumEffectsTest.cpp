@@ -121,6 +121,39 @@ TEST(StadiumEffectScene, AParticleSystemEntityEmitsForGood) {
     ParticleSystem::ReleaseTemplates();
 }
 
+// A name that labels a running system of the scene shares it: the second
+// effect lists it but neither steps it nor frees it, nor takes its force.
+TEST(StadiumEffectScene, ARunningSystemsLabelSharesItAndTheForceIsTheElements) {
+    const Xml doc(kParticles);
+    ParticleSystem::LoadTemplates(doc.Root(), "");
+    const Xml first("<PARTICLE_SYSTEM><RESOURCES>BREATH_TEMPLATE</RESOURCES>"
+                    "<GLOBAL_FORCE>5,0,-2,1</GLOBAL_FORCE></PARTICLE_SYSTEM>");
+    const Xml second("<PARTICLE_SYSTEM><RESOURCES>PUFF</RESOURCES><RESOURCES>BREATH_TEMPLATE</RESOURCES>"
+                     "</PARTICLE_SYSTEM>");
+    std::unique_ptr<ParticleEffect> a(MakeSceneParticleEffect(first.Root()));
+    ASSERT_NE(a, nullptr);
+    ParticleSystem* puff = a->GetSystem(0);
+    EXPECT_FLOAT_EQ(puff->m_Force.x, 5.0f);
+    EXPECT_FLOAT_EQ(puff->m_Force.z, -2.0f);
+    std::unique_ptr<ParticleEffect> b(MakeSceneParticleEffect(second.Root()));
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->SystemCount(), 2);  // its own system first, the shared one after
+    EXPECT_EQ(b->GetSystem(1), puff);
+    EXPECT_FALSE(b->Owns(puff));
+    EXPECT_TRUE(b->Owns(b->GetSystem(0)));
+    // Without the element's force the system's is none.
+    EXPECT_FLOAT_EQ(b->GetSystem(0)->m_Force.x, 0.0f);
+    b->UpdateEffect(1.0f);
+    EXPECT_EQ(puff->LiveCount(), 0);  // the sharer does not step it
+    a->UpdateEffect(1.0f);
+    EXPECT_GT(puff->LiveCount(), 0);
+    b.reset();  // the shared system stays with its owner
+    EXPECT_GT(a->LiveCount(), 0);
+    a.reset();
+    ForgetStadiumEffectNodes();
+    ParticleSystem::ReleaseTemplates();
+}
+
 // Slots 0-10 and 12-21 have players (side 1's first is missing).
 bool SomeHeads(int slot, Matrix44& head, Vec4& motion) {
     if (slot == 11) return false;

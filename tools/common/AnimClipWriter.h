@@ -303,6 +303,9 @@ struct Frame {
 struct Event {
     std::uint32_t frame, kind;
     float value;
+    // The event's id and its data record (id, value); 0: none.
+    std::uint32_t id = AP::kFootPlantEventId;
+    std::uint32_t dataId = 0, data = 0;
 };
 
 struct Clip {
@@ -591,6 +594,13 @@ inline bool MakeClip(const Skeleton& s, const std::string& kind, const Params& p
             clip.frames.push_back(f);
         }
         clip.events.push_back(Event{frameAt(contact), AP::kKickEventKind, 0.0f});
+        if (kind == "tackle" && Get(p, "slide", 0) != 0) {
+            // The stretched leg's foot is on the grass from half-way down
+            // until the body starts to rise.
+            const std::uint32_t ankle = static_cast<std::uint32_t>(b.ankle[leg]) + 1;
+            clip.events.push_back(Event{frameAt(0.5 * contact), 0, 0.0f, AP::kSlideStartEventId, AP::kSlideBoneDataId, ankle});
+            clip.events.push_back(Event{frameAt(seconds - 0.3), 0, 0.0f, AP::kSlideEndEventId, AP::kSlideBoneDataId, ankle});
+        }
         return true;
     }
     if (kind == "save") {
@@ -657,6 +667,9 @@ inline bool MakeClip(const Skeleton& s, const std::string& kind, const Params& p
             }
             clip.frames.push_back(f);
         }
+        // What a held flag hears: the hand of the one raised arm.
+        if (kind == "signal" && (arm == 0 || arm == 1))
+            clip.events.push_back(Event{0, 0, 0.0f, AP::kHandEventId, 0, arm == 0 ? 1u : 0u});
         return true;
     }
     if (kind == "control" || kind == "poke" || kind == "punch" || kind == "celebrate") {
@@ -784,17 +797,26 @@ inline std::unique_ptr<Node> ClipRecord(const Clip& clip, std::uint32_t joints)
     header->Add(U32Value(AP::kClipFramesId, frames));
     header->Add(U32Value(AP::kClipLoopingId, clip.looping ? 1 : 0));
     header->Add(F32Value(AP::kClipRateId, clip.rate));
-    if (!clip.events.empty()) {
-        auto events = Array(AP::kFootPlantEventId, AP::kEventElementSize, static_cast<std::uint32_t>(clip.events.size()));
-        for (std::size_t i = 0; i < clip.events.size(); ++i) {
+    // One array per event id, the plants' and contacts' first.
+    std::vector<std::uint32_t> ids;
+    for (const Event& e : clip.events)
+        if (std::find(ids.begin(), ids.end(), e.id) == ids.end()) ids.push_back(e.id);
+    for (const std::uint32_t id : ids) {
+        std::vector<const Event*> of;
+        for (const Event& e : clip.events)
+            if (e.id == id) of.push_back(&e);
+        auto events = Array(id, AP::kEventElementSize, static_cast<std::uint32_t>(of.size()));
+        for (std::size_t i = 0; i < of.size(); ++i) {
             const std::size_t at = i * AP::kEventElementSize;
-            PutU32(events->data, at + AP::kEventFrameOffset, clip.events[i].frame);
-            PutF32(events->data, at + AP::kEventValueOffset, clip.events[i].value);
-            PutU32(events->data, at + AP::kEventKindOffset, clip.events[i].kind);
+            PutU32(events->data, at + AP::kEventFrameOffset, of[i]->frame);
+            PutF32(events->data, at + AP::kEventValueOffset, of[i]->value);
+            PutU32(events->data, at + AP::kEventDataIdOffset, of[i]->dataId);
+            PutU32(events->data, at + AP::kEventDataOffset, of[i]->data);
+            PutU32(events->data, at + AP::kEventKindOffset, of[i]->kind);
         }
         header->Add(std::move(events));
         // The left foot's plants are kind 0, which the clip allows.
-        header->Add(Array(AP::kKindZeroEventsId, 4, 0));
+        if (id == AP::kFootPlantEventId) header->Add(Array(AP::kKindZeroEventsId, 4, 0));
     }
 
     Bytes channels(AP::kClipMaskWords * 4, 0);

@@ -251,6 +251,18 @@ constexpr std::uint32_t kFootPlantRight = 1;
 constexpr std::uint32_t kKickEventKind = 1;
 constexpr std::uint32_t kCatchEventKind = 2;
 constexpr std::uint32_t kReleaseEventKind = 3;
+// A sliding tackle's clip marks the slide: event 126 where the sliding foot
+// meets the grass and 127 where it leaves it, each in the element layout
+// above with the data record id 586 in the third word and its value, the
+// sliding ankle's joint + 1, in the fourth.
+constexpr std::uint32_t kSlideStartEventId = 126;
+constexpr std::uint32_t kSlideEndEventId = 127;
+constexpr std::uint32_t kSlideBoneDataId = 586;
+constexpr std::uint32_t kEventDataIdOffset = 8;
+constexpr std::uint32_t kEventDataOffset = 12;
+// A signal clip tells which hand the raised arm is: event 131 at its start,
+// kind 0, the hand in the fourth word (1 the left, 0 the right).
+constexpr std::uint32_t kHandEventId = 131;
 // An empty array in the clip's header group: events of kind 0 are allowed
 // (without it a kind-0 event makes the clip unusable for the database).
 constexpr std::uint32_t kKindZeroEventsId = 132;

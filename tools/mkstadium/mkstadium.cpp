@@ -773,9 +773,13 @@ Atmosphere BuildAtmosphere(const StadiumInfo& info, const std::vector<StandFrame
                     "    </SUB_MESH>\n  </PRIM_MESH>\n";
         a.entities += "    <VERT_ANIM><LABEL>TurningSign</LABEL><RESOURCES>TURNING_SIGN</RESOURCES></VERT_ANIM>\n";
     }
+    // The smoke drifts downwind of the chimney.
     a.entities += "    <PARTICLE_SYSTEM><LABEL>ChimneySmoke</LABEL><RESOURCES>CHIMNEYSMOKE_TEMPLATE</RESOURCES>"
-                  "</PARTICLE_SYSTEM>\n";
+                  "<GLOBAL_FORCE>50,0,0,1</GLOBAL_FORCE></PARTICLE_SYSTEM>\n";
     a.entities += "    <BREATH><LABEL>Breath</LABEL></BREATH>\n";
+    // The fog layer over the finished picture (drawn while the scene's fog
+    // is on).
+    a.entities += "    <FOG><LABEL>Fog</LABEL></FOG>\n";
     return a;
 }
 

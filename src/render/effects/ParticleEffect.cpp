@@ -42,7 +42,23 @@ ParticleEffect* ParticleEffect::CreateFromTemplate(const ParticleTemplate& t) {
 ParticleEffect::~ParticleEffect() {
     std::vector<ParticleEffect*>& queue = EffectDrawQueue();
     queue.erase(std::remove(queue.begin(), queue.end(), this), queue.end());
-    for (ParticleSystem* s : m_Systems) delete s;
+    for (ParticleSystem* s : m_Systems)
+        if (Owns(s)) delete s;
+}
+
+bool ParticleEffect::Owns(const ParticleSystem* system) const {
+    return std::find(m_Shared.begin(), m_Shared.end(), system) == m_Shared.end();
+}
+
+void ParticleEffect::ShareSystem(ParticleSystem* system) {
+    if (system == nullptr || std::find(m_Systems.begin(), m_Systems.end(), system) != m_Systems.end()) return;
+    m_Systems.push_back(system);
+    m_Shared.push_back(system);
+}
+
+void ParticleEffect::SetGlobalForce(const Vec4& force) {
+    for (ParticleSystem* s : m_Systems)
+        if (Owns(s)) s->m_Force = Vec4{force.x, force.y, force.z, 0.0f};
 }
 
 // A spawn record feeds the instance of its system in the same effect; one
@@ -82,7 +98,8 @@ void ParticleEffect::UpdateEffect(float playbackSpeed) {
         m_Seconds -= 1.0f / static_cast<float>(FramesPerSecond > 0 ? FramesPerSecond : 50);
         if (m_Seconds <= 0.0f) StopEmitting(false);
     }
-    for (ParticleSystem* s : m_Systems) s->Update(playbackSpeed);
+    for (ParticleSystem* s : m_Systems)
+        if (Owns(s)) s->Update(playbackSpeed);
     m_Busy = m_Emitting || LiveCount() > 0;
     if (!m_Busy && m_pUsedByte != nullptr) {
         if (*m_pUsedByte == 1) *m_pUsedByte = 0;
@@ -130,7 +147,9 @@ void ParticleEffect::SetSpawnVector(const Vec4& velocity) {
 
 void ParticleEffect::TakeSystems(ParticleEffect& other) {
     m_Systems.insert(m_Systems.end(), other.m_Systems.begin(), other.m_Systems.end());
+    m_Shared.insert(m_Shared.end(), other.m_Shared.begin(), other.m_Shared.end());
     other.m_Systems.clear();
+    other.m_Shared.clear();
     LinkSpawnedSystems();
 }
 
@@ -150,7 +169,15 @@ void ParticleEffect::Render() {
 }
 
 void ParticleEffect::DrawQueued(const Camera& camera, DrawList& list, TextureList* textures) {
-    for (ParticleEffect* e : EffectDrawQueue()) e->DrawEffect(camera, list, textures);
+    // A system two effects list is drawn once.
+    static std::vector<const ParticleSystem*> drawn;
+    drawn.clear();
+    for (ParticleEffect* e : EffectDrawQueue())
+        for (ParticleSystem* s : e->m_Systems) {
+            if (std::find(drawn.begin(), drawn.end(), s) != drawn.end()) continue;
+            drawn.push_back(s);
+            s->Draw(camera, list, textures);
+        }
     EffectDrawQueue().clear();
 }
 

@@ -49,6 +49,15 @@ public:
     void SetSpawnVector(const Vec4& velocity);
     // Takes over the other effect's systems (it is left with none).
     void TakeSystems(ParticleEffect& other);
+    // An effect with no system yet (systems are taken or shared into it).
+    static ParticleEffect* CreateEmpty() { return new ParticleEffect; }
+    // Lists a system another effect owns: this effect draws and drives it
+    // but neither steps it (its owner does, once a frame) nor frees it. The
+    // owner must outlive this effect.
+    void ShareSystem(ParticleSystem* system);
+    bool Owns(const ParticleSystem* system) const;
+    // The "GLOBAL_FORCE" of every system this effect owns.
+    void SetGlobalForce(const Vec4& force);
     ParticleSystem* GetSystem(int index) const;
     int SystemCount() const { return static_cast<int>(m_Systems.size()); }
     int LiveCount() const;
@@ -73,6 +82,7 @@ private:
     void LinkSpawnedSystems();
 
     std::vector<ParticleSystem*> m_Systems;
+    std::vector<ParticleSystem*> m_Shared;  // listed, owned by another effect
     bool m_Emitting = false;
     bool m_Busy = false;
     float m_Seconds = 0.0f;

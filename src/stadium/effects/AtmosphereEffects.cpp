@@ -24,9 +24,17 @@ BreathNode* s_pBreath = nullptr;
 
 // ------------------------------------------------------ scene particle effect
 
+// A system of the scene's effects already running under the label.
+ParticleSystem* ActiveSceneSystem(const char* label) {
+    for (ParticleEffect* e : s_SceneEffects)
+        for (int i = 0; i < e->SystemCount(); ++i)
+            if (ParticleSystem* s = e->GetSystem(i); s != nullptr && e->Owns(s) && s->m_Name == label) return s;
+    return nullptr;
+}
+
 ParticleEffect* MakeSceneParticleEffect(const XmlNode* element) {
     if (element == nullptr) return nullptr;
-    Vec4 plane{}, direction{};
+    Vec4 plane{}, direction{}, force{0.0f, 0.0f, 0.0f, 1.0f};
     bool hasPlane = false, hasDirection = false;
     std::vector<const char*> names;
     for (const XmlNode* c = element->FirstChild(); c != nullptr; c = c->NextSibling()) {
@@ -38,29 +46,36 @@ ParticleEffect* MakeSceneParticleEffect(const XmlNode* element) {
             hasPlane = ReadVector4FromXml(c, plane);
         } else if (std::strcmp(n, "DIRECTION") == 0) {
             hasDirection = ReadVector4FromXml(c, direction);
+        } else if (std::strcmp(n, "GLOBAL_FORCE") == 0) {
+            if (!ReadVector4FromXml(c, force)) force = Vec4{0.0f, 0.0f, 0.0f, 1.0f};
         }
     }
-    ParticleEffect* effect = nullptr;
+    // The systems made here take the element's settings; a name that labels
+    // a system already running in the scene shares that one as it is.
+    ParticleEffect* effect = ParticleEffect::CreateEmpty();
+    std::vector<ParticleSystem*> shared;
     for (const char* name : names) {
+        if (ParticleSystem* running = ActiveSceneSystem(name)) {
+            shared.push_back(running);
+            continue;
+        }
         const ParticleTemplate* t = ParticleSystem::FindTemplate(name);
         if (t == nullptr) {
             kvoPrintf("particle effect: no template \"%s\"\n", name);
             continue;
         }
         ParticleEffect* part = ParticleEffect::CreateFromTemplate(*t);
-        if (effect == nullptr) {
-            effect = part;
-        } else {
-            effect->TakeSystems(*part);
-            delete part;
-        }
-    }
-    if (effect == nullptr || effect->SystemCount() == 0) {
-        delete effect;
-        return nullptr;
+        effect->TakeSystems(*part);
+        delete part;
     }
     if (hasPlane) effect->SetCollisionPlane(plane);
     if (hasDirection) effect->SetDirection(direction);
+    effect->SetGlobalForce(force);
+    for (ParticleSystem* s : shared) effect->ShareSystem(s);
+    if (effect->SystemCount() == 0) {
+        delete effect;
+        return nullptr;
+    }
     effect->m_Flags = SceneNode::kFlagUpdate | SceneNode::kFlagFirst | SceneNode::kFlagNotInTree;
     // Placed by the scene: emitting at once, practically for good.
     effect->StartEmitting(nullptr, 1000000.0f);

@@ -1,6 +1,8 @@
 #include "stadium/effects/CloudShadow.h"
 
+#include "foundation/References.h"
 #include "render/images/BitMap.h"
+#include "render/scene/RenderGraph.h"
 #include "render/images/TexManager.h"
 #include "render/images/Texture.h"
 #include "render/shaders/Shader.h"
@@ -71,3 +73,22 @@ void CloudRenderNode::Draw(const Camera& camera, DrawList& list, TextureList* te
 }
 
 void RegisterCloudRenderNode() { RegisterRenderNodeConstructor(16, &MakeCloudNode); }
+
+void FogRenderNode::Draw(const Camera& camera, DrawList& list, TextureList*, const DrawContext*) {
+    if (gFogSettings.m_Enabled) m_Layer.Draw(camera, list);
+}
+
+FogNode::FogNode() {
+    m_pNode = new FogRenderNode;
+    if (void* order = References::ResolveReference("FogNode", References::ReferenceType(6)))
+        m_pInstance = new RenderInstance(this, order, m_pNode, nullptr);
+}
+
+FogNode::~FogNode() {
+    delete m_pInstance;
+    delete m_pNode;
+}
+
+void FogNode::Render() {
+    if (m_pInstance != nullptr) static_cast<RenderOrderNode*>(m_pInstance->m_pOrderNode)->Queue(m_pInstance);
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "render/nodes/RenderNode.h"
+#include "render/scene/FogSettings.h"
 #include "stadium/scene/StadiumScene.h"
 
 class Texture;
@@ -42,4 +43,31 @@ class CloudShadowNode : public MeshSceneNode {
 public:
     explicit CloudShadowNode(const char* entityName) : MeshSceneNode("EntityNode", entityName, false) {}
     int Cull(DrawList&, const Camera&) override { return 2; }
+};
+
+// The fog layer's render node: the finished picture fogged by depth while
+// the scene's fog is on (the weather's fog colour); nothing without fog.
+class FogRenderNode : public RenderNode {
+public:
+    FogRenderNode() : RenderNode(nullptr, "Fog", nullptr, 0, nullptr, nullptr) {}
+    void Draw(const Camera& camera, DrawList& list, TextureList* textures, const DrawContext* context) override;
+    bool IsOpaque() const override { return true; }
+    bool IsSemiTransparent() const override { return false; }
+    int GetShaderIndex() const override { return 0; }
+    FogLayerNode m_Layer;
+};
+
+// The "FOG" entity: the fog layer on "FogNode", unlit; always drawn.
+class FogNode : public SceneNode {
+public:
+    FogNode();
+    ~FogNode() override;
+    int Cull(DrawList&, const Camera&) override { return 2; }
+    void Render() override;
+    void RefreshRenderInstances() override {}
+    RenderInstance* Instance() const { return m_pInstance; }
+
+private:
+    FogRenderNode* m_pNode = nullptr;
+    RenderInstance* m_pInstance = nullptr;
 };

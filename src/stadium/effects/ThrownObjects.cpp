@@ -9,9 +9,11 @@
 #include "render/Camera.h"
 #include "render/PresentationRandom.h"
 #include "render/nodes/ClothGrid.h"
+#include "render/mesh/MeshDescription.h"
 #include "render/scene/RenderGraph.h"
 #include "render/shaders/ShaderXml.h"
 #include "stadium/props/PitchsideProps.h"
+#include "stadium/scene/StadiumScene.h"
 #include "stadium/scene/SceneReferences.h"
 
 #include <cmath>
@@ -195,6 +197,22 @@ ToiletRolls::ToiletRolls() : ThrownObject("toiletroll") {
         if (m_pOrderNode != nullptr)
             AddRenderInstance(m_Instances[i], new RenderInstance(this, m_pOrderNode, m_StreamerNodes[i], nullptr));
     }
+    // The rolls themselves, lit, each at its own matrix.
+    auto* roll = static_cast<MeshGroup*>(References::FindReference("TOILET_ROLL", kMeshObjectMesh));
+    const auto* lights =
+        static_cast<const LightSet*>(References::ResolveReference("DefaultLightSet", References::ReferenceType(3)));
+    for (int i = 0; i < kItems && roll != nullptr && m_pOrderNode != nullptr; ++i) {
+        if (m_RollMatrices[i] == nullptr) continue;
+        m_RollLighting[i] = new NodeLighting;
+        m_RollLighting[i]->context.m_pLightSet = lights;
+        m_RollLighting[i]->context.m_pWorld = m_RollMatrices[i];
+        m_RollLighting[i]->context.m_pRotation = m_RollMatrices[i];
+        for (Mesh* child : roll->m_Children)
+            if (auto* rigid = dynamic_cast<RigidMesh*>(child))
+                for (RenderNode* node : rigid->m_Nodes)
+                    AddRenderInstance(m_Instances[i],
+                                      new RenderInstance(this, m_pOrderNode, node, &m_RollLighting[i]->context));
+    }
     RefreshRenderInstances();
 }
 
@@ -207,6 +225,7 @@ ToiletRolls::~ToiletRolls() {
     for (int i = 0; i < kItems; ++i) {
         delete m_StreamerNodes[i];
         delete m_Streamers[i];
+        delete m_RollLighting[i];
         Free(m_RollMatrices[i]);
     }
 }

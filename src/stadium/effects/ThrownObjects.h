@@ -14,6 +14,7 @@
 
 class ClothGrid;
 class ClothRenderNode;
+struct NodeLighting;
 class XmlNode;
 
 // An object's element of "ThrownObPhysics.xml" (by its name); a missing
@@ -77,7 +78,8 @@ protected:
 };
 
 // Three toilet rolls, each with a paper streamer (a cloth of 2 x 15 nodes,
-// 12 wide and 16 long) fixed to the roll by its first row.
+// 12 wide and 16 long) fixed to the roll by its first row; the roll is the
+// "TOILET_ROLL" mesh (none: the streamer flies alone).
 class ToiletRolls : public ThrownObject {
 public:
     ToiletRolls();
@@ -95,6 +97,8 @@ private:
     ClothGrid* m_Streamers[kItems] = {};
     ClothRenderNode* m_StreamerNodes[kItems] = {};
     Matrix44* m_RollMatrices[kItems] = {};
+    // Each roll's mesh ("TOILET_ROLL" of the global meshes) at its matrix.
+    NodeLighting* m_RollLighting[kItems] = {};
     static ToiletRolls* ms_pCurrent;
 };
 

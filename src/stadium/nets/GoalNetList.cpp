@@ -356,7 +356,10 @@ void BallNets::Build() {
 }
 
 void BallNets::GiveToBall() const {
-    if (gAiGame != nullptr && gAiGame->ball != nullptr) gAiGame->ball->body.SetNetColliders(m_pColliders, m_Count);
+    if (gAiGame != nullptr && gAiGame->ball != nullptr) {
+        gAiGame->ball->body.SetNetColliders(m_pColliders, m_Count);
+        gAiGame->ball->body.SetNetContactsClear(&ClearGoalNetContacts);
+    }
 }
 
 void BallNets::Clear() {

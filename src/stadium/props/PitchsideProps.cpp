@@ -1,5 +1,7 @@
 #include "stadium/props/PitchsideProps.h"
 
+#include "anim/ChunkRecord.h"
+#include "anim/IAL0_Events.h"
 #include "foundation/EventManager.h"
 #include "foundation/HandlerList.h"
 #include "foundation/MemPool.h"
@@ -310,6 +312,15 @@ void LinesmanFlag::OnSkeletonHandEvent(int kind, int handValue) {
     if (kind != 0) return;
     const bool mirrored = m_pPerson != nullptr && s_PersonHooks.mirrored && s_PersonHooks.mirrored(m_pPerson);
     SelectHand(mirrored ? !handValue : handValue);
+}
+
+int LinesmanFlag::OnHandSkeletonEvent(int, IAL0_AnimatedSkeleton*, IAL0_Card*, IAL0_EventStruct* event, void* user) {
+    const auto index = static_cast<int>(reinterpret_cast<std::intptr_t>(user)) - 1;
+    LinesmanFlag* flag = Get(index);
+    if (flag == nullptr || event == nullptr || event->payload == nullptr || event->size < 16) return 0;
+    const int kind = static_cast<int>(ChunkRecord::ReadWord(event->payload + 12));
+    flag->OnSkeletonHandEvent(kind, static_cast<int>(ChunkRecord::ReadWord(event->payload + 8)));
+    return 0;
 }
 
 void LinesmanFlag::AttachToBone(int bone) {

@@ -13,6 +13,10 @@
 
 #include <cstdint>
 
+class IAL0_AnimatedSkeleton;
+class IAL0_Card;
+struct IAL0_EventStruct;
+
 // A cloth grid drawn through the render graph.
 class ClothRenderNode : public RenderNode {
 public:
@@ -115,6 +119,11 @@ public:
     // Skeleton event 131: kind 0 asks for the hand value (mirrored
     // animations swap it).
     void OnSkeletonHandEvent(int kind, int handValue);
+    // The call-back of event 131 on a linesman's skeleton (user data: the
+    // flag's index + 1, so that a flag gone hears nothing); the payload
+    // {value, 0, hand value, kind}.
+    static constexpr std::uint32_t kHandEvent = 131;
+    static int OnHandSkeletonEvent(int, IAL0_AnimatedSkeleton*, IAL0_Card*, IAL0_EventStruct* event, void* user);
     void OnHandRecord(const void* event);
     void AttachToBone(int bone);
     void ResetCloth();

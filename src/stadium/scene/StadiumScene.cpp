@@ -73,6 +73,7 @@ SceneNode* MakeFlashes(EntityListLoader&, const XmlNode*) { return MakeCameraFla
 SceneNode* MakeParticleSystem(EntityListLoader&, const XmlNode* element) { return MakeSceneParticleEffect(element); }
 SceneNode* MakeBreath(EntityListLoader&, const XmlNode*) { return new BreathNode; }
 SceneNode* MakeVertAnim(EntityListLoader&, const XmlNode* element) { return new VertexAnimObject(element); }
+SceneNode* MakeFog(EntityListLoader&, const XmlNode*) { return new FogNode; }
 SceneNode* MakeCloudShadow(EntityListLoader&, const XmlNode* element) {
     const char* name = ResourcesOf(element);
     return name != nullptr ? new CloudShadowNode(name) : nullptr;
@@ -99,11 +100,6 @@ void TellOnce(const char* name, const char* what) {
     kvoPrintf("entity list: \"%s\" %s\n", key.c_str(), what);
 }
 
-SceneNode* NotMadeYet(EntityListLoader&, const XmlNode* element) {
-    TellOnce(element->NodeName(), "objects are not made yet; skipped");
-    return nullptr;
-}
-
 // Per type code: the reference type of a labelled object and its factory
 // (null where no object of the code exists), up to the row with code 0.
 const EntityFactoryRow kEntityFactoryTable[] = {
@@ -128,7 +124,7 @@ const EntityFactoryRow kEntityFactoryTable[] = {
     {29, kEntityReferenceType, nullptr},
     {32, kEntityReferenceType, &MakeNothing},  // a resource only
     {33, kEntityReferenceType, &MakeNothing},  // advertising boards (made before the scene)
-    {34, kEntityReferenceType, &NotMadeYet},  // fog
+    {34, kEntityReferenceType, &MakeFog},     // fog
     {35, kEntityReferenceType, &MakeScreen},  // scoreboard
     {36, kEntityReferenceType, &MakeCloudShadow},  // cloud shadow
     {41, kEntityReferenceType, nullptr},
