@@ -14,6 +14,7 @@
 #include "people/CutscenePeople.h"
 #include "people/PlayerModel.h"
 #include "people/PlayerModels.h"
+#include "people/cutscene/CutsceneDressing.h"
 #include "people/models/PeopleAssetQueue.h"
 #include "people/models/PeopleSetup.h"
 #include "people/skinned/HardSkinned.h"
@@ -93,9 +94,19 @@ int CutscenePersonCheck(const std::string& dir, const std::string& disc, const s
     std::printf("person %d queue steps %d ready %s\n", type, steps, IsCutscenePersonReady(slot, 255) ? "yes" : "no");
     if (level->m_pSoft != nullptr) {
         std::printf("  clothes");
-        for (const SoftSkinnedGroup* g : level->m_pSoft->groups)
-            std::printf(" %s", g->texture != nullptr ? g->texture->GetName() : "(no texture)");
-        std::printf("\n");
+        bool bare = false;
+        for (const SoftSkinnedGroup* g : level->m_pSoft->groups) {
+            const char* name = g->texture != nullptr ? g->texture->GetName() : "(no texture)";
+            std::printf(" %s", name);
+            // The mesh's own picture left on: his clothes were not made.
+            bare = bare || std::strcmp(name, "MANNEQUIN.pim") == 0;
+        }
+        std::printf(bare ? " (clothes not made)\n" : "\n");
+        if (bare) ++failures;
+    }
+    if (type == 0 || type == 1) {
+        const std::int32_t* a = (type == 0 ? gMatchData.m_HomeTeam : gMatchData.m_AwayTeam).m_ManagerAppearance;
+        std::printf("  manager clothing %d variation %d template %d\n", int(a[4]), int(a[5]), ManagerLayeredVariation(a[5]));
     }
 
     if (const ModelPart* part = FindPlayerModelPart(level, ModelPart::kHead); part != nullptr && part->m_pSoft != nullptr) {
@@ -143,6 +154,10 @@ int CutscenePersonCheck(const std::string& dir, const std::string& disc, const s
     }
     std::printf("\n");
     if (!head) ++failures;
+    if (const int placeholder = PlaceholderPixels(mem, fbp, 512, 448); placeholder != 0) {
+        std::printf("  %d pixels show the missing-picture checker\n", placeholder);
+        ++failures;
+    }
     if (!kvoGsDumpVram(dir + "/type_" + std::to_string(type) + ".png", fbp * 32, 8, KVO_GS_PSMCT32, 0, 0, 512, 448))
         ++failures;
     FreeCutscenePeopleResources();
