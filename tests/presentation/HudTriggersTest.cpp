@@ -206,6 +206,31 @@ TEST(HudTriggers, HeldMeterClosesAfterItsDelay) {
     EXPECT_EQ(Hud::ShootingSlot(0), nullptr);
 }
 
+// A cut-scene shows each of its pictures for two frames: on the second the
+// panels hold still, so their animations move on at the pictures' rate.
+TEST(HudTriggers, APictureHeldByACutsceneHoldsThePanelsStill) {
+    HudMatch match;
+    Hud::ShowShootingPanel(0);
+    MeterPanel* meter = Hud::ShootingSlot(0);
+    ASSERT_NE(meter, nullptr);
+    meter->m_DelayBeforeClose = 3;
+    meter->SetState(MeterPanel::kCharging);
+    meter->SetState(MeterPanel::kHolding);
+    Hud::UpdateHud(false);
+    const std::size_t shown = Hud::PanelList().Children().size();
+    EXPECT_NE(shown, 0u);
+    for (int i = 0; i < 20; ++i) Hud::UpdateHud(true);
+    EXPECT_EQ(meter->GetState(), MeterPanel::kHolding);
+    // The held frames draw what the last one did.
+    EXPECT_EQ(Hud::PanelList().Children().size(), shown);
+    // Every other frame held: the three steps left take six frames.
+    for (int i = 0; i < 4; ++i) Hud::UpdateHud(i % 2 == 1);
+    EXPECT_EQ(meter->GetState(), MeterPanel::kHolding);
+    Hud::UpdateHud(true);
+    Hud::UpdateHud(false);
+    EXPECT_EQ(meter->GetState(), MeterPanel::kClosed);
+}
+
 TEST(HudTriggers, PenaltyMeterFrameIsKeptInsideItsAnimation) {
     EXPECT_EQ(PenaltyShotPanel::TargetFrame(0.15f, 11), 5u);
     EXPECT_EQ(PenaltyShotPanel::TargetFrame(0.10f, 11), 0u);
