@@ -192,14 +192,21 @@ TEST(HudTriggers, MeterEventsUseTheSlotsAndCloseTheEarlierMeter) {
     EXPECT_EQ(Hud::PassingSlot(0)->GetState(), MeterPanel::kCharging);
 }
 
-TEST(HudTriggers, HeldMeterClosesAfterItsDelay) {
-    HudMatch match;
+// A shooting meter shown, charged and held, closing after the delay.
+static MeterPanel* HeldShootingMeter(int delay) {
     Hud::ShowShootingPanel(0);
     MeterPanel* meter = Hud::ShootingSlot(0);
-    ASSERT_NE(meter, nullptr);
-    meter->m_DelayBeforeClose = 3;
+    if (meter == nullptr) return nullptr;
+    meter->m_DelayBeforeClose = delay;
     meter->SetState(MeterPanel::kCharging);
     meter->SetState(MeterPanel::kHolding);
+    return meter;
+}
+
+TEST(HudTriggers, HeldMeterClosesAfterItsDelay) {
+    HudMatch match;
+    MeterPanel* meter = HeldShootingMeter(3);
+    ASSERT_NE(meter, nullptr);
     for (int i = 0; i < 4; ++i) Hud::UpdateHud();
     EXPECT_EQ(meter->GetState(), MeterPanel::kClosed);
     for (int i = 0; i < 10; ++i) Hud::UpdateHud();
@@ -210,12 +217,8 @@ TEST(HudTriggers, HeldMeterClosesAfterItsDelay) {
 // panels hold still, so their animations move on at the pictures' rate.
 TEST(HudTriggers, APictureHeldByACutsceneHoldsThePanelsStill) {
     HudMatch match;
-    Hud::ShowShootingPanel(0);
-    MeterPanel* meter = Hud::ShootingSlot(0);
+    MeterPanel* meter = HeldShootingMeter(3);
     ASSERT_NE(meter, nullptr);
-    meter->m_DelayBeforeClose = 3;
-    meter->SetState(MeterPanel::kCharging);
-    meter->SetState(MeterPanel::kHolding);
     Hud::UpdateHud(false);
     const std::size_t shown = Hud::PanelList().Children().size();
     EXPECT_NE(shown, 0u);
