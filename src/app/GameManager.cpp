@@ -475,6 +475,10 @@ void GameManager::ConstructionStep(int step) {
         // The pitch-side boards' adverts, before the stadium's meshes that
         // show them.
         AdBoards::ms_ReplayActive = &IsReplayActive;
+        AdBoards::ms_PictureHeld = [] {
+            const CutsceneManager* cutscenes = CutsceneManager::Instance();
+            return cutscenes != nullptr && cutscenes->HoldsPicture();
+        };
         delete s_pAdBoards;
         s_pAdBoards = new AdBoards;
         // The animated textures, the stadium, the crowd and the pitch

@@ -374,7 +374,9 @@ void MatchLog::WriteCutscenes() {
     }
     for (; m_CutscenePlaysSeen < cutscenes->GetPlayRecordCount(); ++m_CutscenePlaysSeen) {
         const CutsceneManager::PlayRecord& r = cutscenes->GetPlayRecord(m_CutscenePlaysSeen);
-        if (r.end)
+        if (r.event != 0)
+            Write("CUTSCENEEVENT", "id %d event %d side %d vblank %d", r.id, r.event, r.part, r.vblank);
+        else if (r.end)
             Write("CUTSCENEEND", "id %d vblank %d", r.id, r.vblank);
         else
             Write("CUTSCENEPART", "id %d scene %s part %d frames %d vblank %d", r.id, r.scene.c_str(), r.part, r.frames,

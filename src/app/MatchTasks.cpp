@@ -701,7 +701,8 @@ void OsdTask::UpdateHudPanels() {
     ScoreBarPanel::SetMatchState(int(m_GameState), gInGameMenuOpen != 0);
     if (!m_pScoreBar->m_SetUp) m_pScoreBar->Setup();
     m_pScoreBar->Update();
-    Hud::UpdateHud();
+    const CutsceneManager* cutscenes = CutsceneManager::Instance();
+    Hud::UpdateHud(cutscenes != nullptr && cutscenes->HoldsPicture());
 }
 
 namespace {

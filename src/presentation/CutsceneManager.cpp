@@ -2,6 +2,7 @@
 #include "render/nodes/GrassLayers.h"
 
 #include "foundation/BackgroundFileLoad.h"
+#include "foundation/EventManager.h"
 #include "foundation/XmlDocument.h"
 #include "gamedata/MatchData.h"
 #include "gamedata/NetworkMatchLink.h"
@@ -9,6 +10,7 @@
 #include "gamedata/TeamManager.h"
 #include "gamedata/MatchManager.h"
 #include "match/AiClassRegistry.h"
+#include "match/MatchFlowEvents.h"
 #include "match/MatchQuery.h"
 #include "people/CutscenePeople.h"
 #include "people/PlayerModel.h"
@@ -17,10 +19,34 @@
 #include "presentation/ScreenWipes.h"
 #include "presentation/Trophies.h"
 #include "presentation/camera/CameraBehaviourSet.h"
+#include "stadium/crowd/CameraFlashes.h"
 #include "stadium/props/PitchsideProps.h"
 #include "stadium/walkons/WalkOns.h"
 
 namespace {
+
+bool CutsceneRunsEngine();
+
+// What a part's "Crowd Cheer", "Camera Flash" and commentary events do in
+// the match: the crowd cheers the part's side (as a goal's celebration
+// starts it; both sides for a part of no one team, such as the walk-out)
+// and the commentator hears of a card, on the console that runs the match
+// engine; the stands' camera flashes go off on every console.
+void OnWorldEvent(int code, int side) {
+    const bool engine = CutsceneRunsEngine();
+    if ((code == 5 || code == 7 || code == 8) && engine) {
+        CutsceneEvent event;
+        event.code = code == 5 ? 0 : 3;
+        const bool oneSide = side == 0 || side == 1;
+        for (int s = oneSide ? side : 0; s <= (oneSide ? side : 1); ++s) {
+            event.side = s;
+            gEventManager.m_CutsceneEvents.Send(&event);
+        }
+    } else if (code == 6) {
+        CameraFlashes::Start(800, 1.0f);
+    }
+    if (CutsceneManager* manager = CutsceneManager::Instance()) manager->NoteWorldEvent(code, side);
+}
 
 // The linesmen's flags are put away while a cut-scene plays.
 void ShowLinesmanFlags(bool on) {
@@ -95,6 +121,7 @@ bool CutsceneManager::ms_Plays = true;
 CutsceneManager::CutsceneManager() : m_pDatabase(std::make_unique<Cutscene::CutsceneDatabase>()), m_pPeople(&s_MatchPeople) {
     if (!ms_Plays) return;
     CreatePartBuffer();
+    Cutscene::SetWorldEventHook(&OnWorldEvent);
     const Cutscene::Situation s = ReadSituation();
     m_pDatabase->Load(gMatchData.m_NetworkGame != 0 ? kOnlineScriptsFile : kScriptsFile, kScenesFile, s);
 }
@@ -105,7 +132,19 @@ CutsceneManager::~CutsceneManager() {
     m_PendingLoads.clear();
     m_PartRequests.clear();
     m_pLoadingFile.reset();
-    if (ms_Plays) FreePartBuffer();
+    if (ms_Plays) {
+        Cutscene::SetWorldEventHook(nullptr);
+        FreePartBuffer();
+    }
+}
+
+void CutsceneManager::NoteWorldEvent(int code, int side) {
+    PlayRecord r;
+    r.id = m_PlayingId;
+    r.event = code;
+    r.part = side;
+    r.vblank = m_VBlanks;
+    m_PlayRecords.push_back(r);
 }
 
 CutsceneManager* CutsceneManager::Create() {

@@ -44,6 +44,8 @@ public:
     // What the log hears of the playing: a part begins, a cut-scene ends.
     struct PlayRecord {
         bool end = false;
+        int event = 0;  // not 0: an event that reached the match (5-8), side in part
+
         int id = 0;
         std::string scene;
         int part = 0;
@@ -109,6 +111,8 @@ public:
     // The records of the playing, in order; the log reads them on.
     int GetPlayRecordCount() const { return int(m_PlayRecords.size()); }
     const PlayRecord& GetPlayRecord(int i) const { return m_PlayRecords[std::size_t(i)]; }
+    // Records a part's event that reached the match (code 5-8, the side).
+    void NoteWorldEvent(int code, int side);
     int GetVBlanks() const { return m_VBlanks; }
     // The situation the choice reads, from the running match.
     Cutscene::Situation ReadSituation() const;

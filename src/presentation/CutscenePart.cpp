@@ -75,6 +75,9 @@ void PlaceModel(PlayerModel& model, const Vec4& location, bool mirrored)
 
 }  // namespace
 
+WorldEventHook s_WorldEventHook = nullptr;
+void SetWorldEventHook(WorldEventHook hook) { s_WorldEventHook = hook; }
+
 void SetCameraLink(CameraLink* link) { s_pCameraLink = link; }
 CameraLink* GetCameraLink() { return s_pCameraLink; }
 
@@ -146,6 +149,10 @@ void CutsceneActor::FireEvents(int frame)
 {
     for (const Event& e : events) {
         if (e.frame != frame) continue;
+        if (IsWorldEvent(e.code)) {
+            m_pPart->FireWorldEvent(e.code);
+            continue;
+        }
         switch (e.code) {
         case 1: Show(true); break;
         case 2: Show(false); break;
@@ -382,10 +389,20 @@ bool CutscenePart::Parse(ActorSlot (&actorSlots)[kMaxActors], PeopleLink* people
     }
 }
 
-void CutscenePart::FireMasterEvents(int frame)
+void CutscenePart::FireWorldEvent(int code) const
+{
+    if (s_WorldEventHook != nullptr) s_WorldEventHook(code, m_Variant);
+}
+
+void CutscenePart::FireMasterEvents(int frame, bool world)
 {
     for (const Event& e : m_MasterEvents) {
         if (e.frame != frame) continue;
+        // Once for the part, not once an actor.
+        if (IsWorldEvent(e.code)) {
+            if (world) FireWorldEvent(e.code);
+            continue;
+        }
         for (auto& actor : m_Actors) {
             switch (e.code) {
             case 1: actor->Show(true); break;
@@ -412,7 +429,9 @@ void CutscenePart::Begin()
         m_HidPeople = true;
     }
     m_Begun = true;
-    FireMasterEvents(0);
+    // The first frame's showing and hiding before the actors begin; what
+    // reaches the match goes once, with the first step.
+    FireMasterEvents(0, false);
     for (auto& actor : m_Actors) actor->Begin();
     for (auto& prop : m_Props) prop->visible = prop->sceneIndex >= 0;
 }
@@ -420,11 +439,14 @@ void CutscenePart::Begin()
 bool CutscenePart::Step()
 {
     if (m_Frame >= m_FrameCount) return true;
-    FireMasterEvents(m_Frame);
+    FireMasterEvents(m_Frame, true);
     for (auto& actor : m_Actors) actor->UpdatePose();
     for (auto& prop : m_Props) {
-        for (const Event& e : prop->events)
-            if (e.frame == m_Frame && (e.code == 1 || e.code == 2)) prop->visible = e.code == 1;
+        for (const Event& e : prop->events) {
+            if (e.frame != m_Frame) continue;
+            if (e.code == 1 || e.code == 2) prop->visible = e.code == 1;
+            if (IsWorldEvent(e.code)) FireWorldEvent(e.code);
+        }
     }
     ++m_Frame;
     m_LastFrame = m_Frame == m_FrameCount;

@@ -66,6 +66,16 @@ public:
     virtual void HideMatchPeople(bool hide) = 0;
 };
 
+// The events a part, an actor or a prop may fire that reach beyond the
+// cut-scene: 5 "Crowd Cheer", 6 "Camera Flash", 7 and 8 the commentary's
+// cards; `side` is the part's team variant (0 home, 1 away; any other: a
+// part of no one team). The manager
+// installs the match's; none installed: they do nothing.
+using WorldEventHook = void (*)(int code, int side);
+void SetWorldEventHook(WorldEventHook hook);
+// Whether the code is one of those (the hook's, not the part's own).
+constexpr bool IsWorldEvent(int code) { return code >= 5 && code <= 8; }
+
 class CutscenePart;
 
 // One persistent record per actor index across the parts of a scene.
@@ -146,6 +156,9 @@ public:
     void Begin();
     // Shows one frame; true once every frame has been shown.
     bool Step();
+    // An event of the part, an actor or a prop that reaches the match (the
+    // hook's), with the part's team variant as the side.
+    void FireWorldEvent(int code) const;
 
 
     bool IsParsed() const { return m_ParseState > 6; }
@@ -167,7 +180,7 @@ public:
     ActorSlot* slots = nullptr;
 
 private:
-    void FireMasterEvents(int frame);
+    void FireMasterEvents(int frame, bool world);
 
     const XmlNode* m_pRoot;
     std::unique_ptr<ChunkBlock> m_pPack;

@@ -162,14 +162,22 @@ TEST(CrowdDressing, ColourCodesAndNeutralColours) {
 }
 
 TEST(CrowdDressing, DynamicTexturesBySideAndRefusedFormats) {
-    auto file = [](const char* name) {
-        return std::string(R"(<R><HSM_STRUCTURE><HSM_Group><M><NAME>M</NAME><SUB_MESH NAME="S"/></M></HSM_Group></HSM_STRUCTURE>
-          <TEXTURE_GROUPS><TEXTURES LABEL="S"><C NAME=")") + name + R"("><DYNAMIC_TEXTURE/></C></TEXTURES>
+    auto file = [](const char* name, const char* subMesh = "S") {
+        return std::string(R"(<R><HSM_STRUCTURE><HSM_Group><M><NAME>M</NAME><SUB_MESH NAME=")") + subMesh +
+               R"("/></M></HSM_Group></HSM_STRUCTURE>
+          <TEXTURE_GROUPS><TEXTURES LABEL="S"><C NAME=")" + name + R"("><DYNAMIC_TEXTURE/></C></TEXTURES>
           <TEXTURES LABEL="L"><LINK>S</LINK></TEXTURES></TEXTURE_GROUPS></R>)";
     };
     Dressing d(file("_kit%d_socks.pim"));
     EXPECT_EQ(TextureOf(d.Dress(0, 0), "S"), "_kit0_socks.pim");
     EXPECT_EQ(TextureOf(d.Dress(0, 1), "S"), "_kit2_socks.pim");
+    // A link standing as a choice of its own, and one inside a choice.
+    Dressing linked(file("_kit%d_shirt.pim", "L"));
+    EXPECT_EQ(TextureOf(linked.Dress(0, 1), "L"), "_kit2_shirt.pim");
+    Dressing inner(R"(<R><HSM_STRUCTURE><HSM_Group><M><NAME>M</NAME><SUB_MESH NAME="L"/></M></HSM_Group></HSM_STRUCTURE>
+      <TEXTURE_GROUPS><TEXTURES LABEL="S"><C NAME="k%d.pim"><DYNAMIC_TEXTURE/></C></TEXTURES>
+      <TEXTURES LABEL="L"><C><LINK>S</LINK></C></TEXTURES></TEXTURE_GROUPS></R>)");
+    EXPECT_EQ(TextureOf(inner.Dress(0, 0), "L"), "k0.pim");
     Dressing i(file("k%i.pim"));
     EXPECT_EQ(TextureOf(i.Dress(0, 1), "S"), "k2.pim");
     for (const char* bad : {"%s.pim", "%d%d.pim", "plain.pim", "%d%%.pim", "%n", "%08d"}) {

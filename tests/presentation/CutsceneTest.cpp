@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -297,6 +299,63 @@ TEST(CutscenePart, ParseStepsLimitsAndShortLists) {
     EXPECT_TRUE(part.Step());
     // The master event at frame 0 flashed every actor for two seconds.
     EXPECT_EQ(slots[0].flashCountdown, 50);
+}
+
+// The events that reach the match: once each at their frame (a master
+// event once for the part, not once an actor, and not again when the part
+// begins), from the part and a prop alike, with the part's team variant as
+// the side.
+std::vector<std::array<int, 3>> s_WorldEvents;  // code, side, frame
+int s_WorldFrame = 0;
+
+TEST(CutscenePart, EventsThatReachTheMatchFireOnceAtTheirFrame) {
+    CmlWriter::Element root("PART");
+    root.AddText("CAMERATAG", "events");
+    root.AddText("NUMFRAMES", "4");
+    auto event = [](CmlWriter::Element* script, int frame, const char* name) {
+        CmlWriter::Element* e = script->Add("EVENT");
+        e->AddText("TIME", std::to_string(frame));
+        e->AddText("NAME", name);
+    };
+    CmlWriter::Element* actors = root.Add("ACTORS");
+    for (int i = 0; i < 3; ++i) {
+        CmlWriter::Element* a = actors->Add("ACTOR");
+        a->AddText("TYPE", "referee");
+        if (i == 1) event(a->Add("SCRIPT"), 2, "Commentary Red Card");
+    }
+    CmlWriter::Element* master = root.Add("MASTERLOCATOR")->Add("SCRIPT");
+    event(master, 0, "Crowd Cheer");
+    event(master, 0, "Show");
+    event(master, 1, "Camera Flash");
+    CmlWriter::Element* bottle = root.Add("OBJECTS")->Add("OBJECT");
+    bottle->AddText("TYPE", "Bottle");
+    event(bottle->Add("SCRIPT"), 3, "Commentary Yellow Card");
+    Image image(root);
+    ActorSlot slots[kMaxActors];
+    for (const int variant : {1, -1}) {
+        s_WorldEvents.clear();
+        SetWorldEventHook([](int code, int side) { s_WorldEvents.push_back({code, side, s_WorldFrame}); });
+        CutscenePart part(image.Root(), "x.pcl", -1, variant, nullptr, 0);
+        while (!part.Parse(slots, nullptr, 0)) {
+        }
+        part.Begin();
+        for (s_WorldFrame = 0; !part.Step(); ++s_WorldFrame) {
+        }
+        SetWorldEventHook(nullptr);
+        // The actor's card is not played: nobody plays him here (an actor
+        // without his person plays none of his events).
+        const std::vector<std::array<int, 3>> expected = {{5, variant, 0}, {6, variant, 1}, {8, variant, 3}};
+        EXPECT_EQ(s_WorldEvents, expected) << variant;
+    }
+    // Without a hook they do nothing.
+    CutscenePart quiet(image.Root(), "x.pcl", -1, 0, nullptr, 0);
+    while (!quiet.Parse(slots, nullptr, 0)) {
+    }
+    s_WorldEvents.clear();
+    quiet.Begin();
+    while (!quiet.Step()) {
+    }
+    EXPECT_TRUE(s_WorldEvents.empty());
 }
 
 TEST(CutscenePart, ZoneAbsentIsNeverMirroredAndEmptyPartHasNoFrames) {

@@ -192,18 +192,46 @@ TEST(HudTriggers, MeterEventsUseTheSlotsAndCloseTheEarlierMeter) {
     EXPECT_EQ(Hud::PassingSlot(0)->GetState(), MeterPanel::kCharging);
 }
 
-TEST(HudTriggers, HeldMeterClosesAfterItsDelay) {
-    HudMatch match;
+// A shooting meter shown, charged and held, closing after the delay.
+static MeterPanel* HeldShootingMeter(int delay) {
     Hud::ShowShootingPanel(0);
     MeterPanel* meter = Hud::ShootingSlot(0);
-    ASSERT_NE(meter, nullptr);
-    meter->m_DelayBeforeClose = 3;
+    if (meter == nullptr) return nullptr;
+    meter->m_DelayBeforeClose = delay;
     meter->SetState(MeterPanel::kCharging);
     meter->SetState(MeterPanel::kHolding);
+    return meter;
+}
+
+TEST(HudTriggers, HeldMeterClosesAfterItsDelay) {
+    HudMatch match;
+    MeterPanel* meter = HeldShootingMeter(3);
+    ASSERT_NE(meter, nullptr);
     for (int i = 0; i < 4; ++i) Hud::UpdateHud();
     EXPECT_EQ(meter->GetState(), MeterPanel::kClosed);
     for (int i = 0; i < 10; ++i) Hud::UpdateHud();
     EXPECT_EQ(Hud::ShootingSlot(0), nullptr);
+}
+
+// A cut-scene shows each of its pictures for two frames: on the second the
+// panels hold still, so their animations move on at the pictures' rate.
+TEST(HudTriggers, APictureHeldByACutsceneHoldsThePanelsStill) {
+    HudMatch match;
+    MeterPanel* meter = HeldShootingMeter(3);
+    ASSERT_NE(meter, nullptr);
+    Hud::UpdateHud(false);
+    const std::size_t shown = Hud::PanelList().Children().size();
+    EXPECT_NE(shown, 0u);
+    for (int i = 0; i < 20; ++i) Hud::UpdateHud(true);
+    EXPECT_EQ(meter->GetState(), MeterPanel::kHolding);
+    // The held frames draw what the last one did.
+    EXPECT_EQ(Hud::PanelList().Children().size(), shown);
+    // Every other frame held: the three steps left take six frames.
+    for (int i = 0; i < 4; ++i) Hud::UpdateHud(i % 2 == 1);
+    EXPECT_EQ(meter->GetState(), MeterPanel::kHolding);
+    Hud::UpdateHud(true);
+    Hud::UpdateHud(false);
+    EXPECT_EQ(meter->GetState(), MeterPanel::kClosed);
 }
 
 TEST(HudTriggers, PenaltyMeterFrameIsKeptInsideItsAnimation) {

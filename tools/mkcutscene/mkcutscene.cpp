@@ -19,6 +19,8 @@
 //                                                       clips keyed every K frames)
 //   camera X Y Z TX TY TZ [X2 Y2 Z2 TX2 TY2 TZ2]        its camera (cm): from, looking at, to
 //   actor ROLE_WORDS... : KIND key=value ...            an actor and its clip
+//   event FRAME NAME_WORDS...                           an event of the part at that part
+//                                                       frame ("Crowd Cheer", "Camera Flash", ...)
 //   play CUTSCENE CHOICE SCENE [online]                 cut-scene id CUTSCENE plays SCENE (a
 //                                                       scene group of that choice)
 // Actor clip kinds (positions in metres, headings in degrees, 0 along +z):
@@ -62,6 +64,7 @@ struct Part {
     double camera[12] = {};
     bool cameraMoves = false;
     std::vector<Actor> actors;
+    std::vector<std::pair<int, std::string>> events;  // the part's own: frame, name
 };
 
 struct Scene {
@@ -212,6 +215,14 @@ bool WritePart(const Skeleton& skeleton, const Scene& scene, std::size_t index, 
         show->AddText("TIME", "0");
         show->AddText("NAME", "Show");
     }
+    if (!part.events.empty()) {
+        CmlWriter::Element* script = root.Add("MASTERLOCATOR")->Add("SCRIPT");
+        for (const auto& [frame, name] : part.events) {
+            CmlWriter::Element* event = script->Add("EVENT");
+            event->AddText("TIME", std::to_string(frame));
+            event->AddText("NAME", name);
+        }
+    }
     Bytes pack;
     if (!MakeSingleSetPack(skeleton, "CUTSCENE", clips, pack)) {
         std::fprintf(stderr, "mkcutscene: %s part %zu: cannot write its animation pack\n", scene.name.c_str(), index + 1);
@@ -346,6 +357,10 @@ bool ReadSource(const std::filesystem::path& path, std::vector<Scene>& scenes, s
                     a.params[w[k].substr(0, eq)] = std::stod(w[k].substr(eq + 1));
                 }
                 scenes.back().parts.back().actors.push_back(a);
+            } else if (w[0] == "event" && w.size() >= 3 && !scenes.empty() && !scenes.back().parts.empty()) {
+                std::string name;
+                for (std::size_t i = 2; i < w.size(); ++i) name += (i > 2 ? " " : "") + w[i];
+                scenes.back().parts.back().events.emplace_back(std::stoi(w[1]), name);
             } else if (w[0] == "play" && (w.size() == 4 || w.size() == 5)) {
                 plays.push_back(Play{w[1], w[2], w[3], w.size() == 5 && w[4] == "online"});
             } else {

@@ -4,6 +4,9 @@
 //                           OUTDIR/resources/global/kits/ (outfield and
 //                           keeper, "SHIRT_SHORTS" and "SLEEVE_SOCKS") and
 //                           the flag template OUTDIR/resources/global/Flags/flags.lyr2
+//                           and the managers' layered tops (suit jacket,
+//                           shirt and tie, puffer jacket; four variations
+//                           each) under OUTDIR/resources/entity/manager/
 //   mkpeople faces OUTDIR   the generic faces' and managers' heads' layers
 //                           (OUTDIR/layers) and their chunk lists
 //                           (OUTDIR/pack/chunks; see Faces.cpp)
@@ -219,6 +222,74 @@ LayerTemplateSource Flags() {
     return s;
 }
 
+// The managers' layered tops, 256 x 256, each bone's box wearing the whole
+// picture: group 0 variant 0 is the cloth the team's colour paints; where
+// it leaves the base showing, the base's own light grey makes the lines.
+// Four variations of each garment (the world's managers wear 0-3):
+//   suit jacket: plain, pinstripe, windowpane check, twill;
+//   shirt (with tie): plain, fine stripes, wide stripes, gingham;
+//   puffer jacket: quilted bands of three widths, and diamonds.
+enum class Garment { kSuit, kShirt, kPuffer };
+
+bool Write(const std::filesystem::path& path, const LayerTemplateSource& source);
+
+LayerTemplateSource ManagerCloth(Garment garment, int variation) {
+    const int W = 256, H = 256;
+    LayerTemplateSource s;
+    s.width = W;
+    s.height = H;
+    s.base = Base(W, H, [&](int x, int y) {
+        double v = ClothLight(x, y, 0);
+        if (garment == Garment::kSuit && variation == 3) v -= 14 * (((x + y) / 3) % 2);  // twill
+        if (garment == Garment::kPuffer) {
+            // Quilted: each band swells in the middle, its stitched seam dark.
+            const double band = variation == 3 ? 32 : 20 + 8 * variation;
+            const double along = variation == 3 ? std::fmod(y + std::abs(std::fmod(x, 2 * band) - band), band)
+                                                : std::fmod(y, band);
+            v = 150 + 80 * std::sin(along / band * 3.14159265);
+        }
+        return v;
+    });
+    // The lines left unpainted: light cloth of their own.
+    const auto lines = [&](int x, int y) {
+        switch (garment) {
+        case Garment::kSuit:
+            if (variation == 1) return x % 16 == 0;
+            if (variation == 2) return x % 40 == 0 || y % 40 == 0;
+            return false;
+        case Garment::kShirt:
+            if (variation == 1) return x % 8 < 2;
+            if (variation == 2) return x % 24 < 10;
+            if (variation == 3) return (x % 16 < 8) != (y % 16 < 8);
+            return false;
+        default: return false;
+        }
+    };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (lines(x, y))
+                for (int c = 0; c < 3; ++c) s.base[(std::size_t(y) * W + std::size_t(x)) * 3 + std::size_t(c)] = 228;
+    // Gingham paints its light squares at half strength: a check of three tones.
+    const bool gingham = garment == Garment::kShirt && variation == 3;
+    s.groups = {{MakeMask(W, H, [&](int x, int y) { return lines(x, y) ? (gingham ? 110 : 0) : 255; })}};
+    return s;
+}
+
+bool WriteManagerClothes(const std::filesystem::path& out) {
+    const std::filesystem::path dir = out / "resources/entity/manager";
+    const struct {
+        Garment garment;
+        const char* file;
+    } garments[] = {{Garment::kSuit, "SUIT_JACKET"}, {Garment::kShirt, "SMART_SHIRT_TIE"}, {Garment::kPuffer, "PUFFER_JACKET"}};
+    for (const auto& g : garments)
+        for (int variation = 0; variation < 4; ++variation) {
+            char name[48];
+            std::snprintf(name, sizeof name, "%s_%2.2d.lyr2", g.file, variation + 1);
+            if (!Write(dir / name, ManagerCloth(g.garment, variation))) return false;
+        }
+    return true;
+}
+
 bool Write(const std::filesystem::path& path, const LayerTemplateSource& source) {
     std::filesystem::create_directories(path.parent_path());
     const std::vector<std::uint8_t> bytes = WriteLayerTemplate(source);
@@ -249,6 +320,6 @@ int main(int argc, char** argv) {
     bool ok = Write(kits / "SHIRT_SHORTS.lyr2", ShirtShorts(false)) && Write(kits / "SLEEVE_SOCKS.lyr2", SleeveSocks(false)) &&
               Write(kits / "KEEPER_SHIRT_SHORTS.lyr2", ShirtShorts(true)) &&
               Write(kits / "KEEPER_SLEEVE_SOCKS.lyr2", SleeveSocks(true)) &&
-              Write(out / "resources/global/Flags/flags.lyr2", Flags());
+              Write(out / "resources/global/Flags/flags.lyr2", Flags()) && WriteManagerClothes(out);
     return ok ? 0 : 1;
 }

@@ -54,6 +54,11 @@
 //                      foot, with a faint grid of lamps
 //   frame W H R G B    a screen's frame: a bevelled border of the colour
 //                      round a black middle
+//   crowdhead W H R G B R2 G2 B2   a crowd fan's head on the face picture's
+//                      layout (the face's middle at W/2, the back where 0
+//                      and W meet, the crown on top): skin of colour 1,
+//                      hair of colour 2 over the crown and the back, dark
+//                      eyes and a mouth
 // Colours are given with 0-255 alpha and written with the GS's 0x80 as
 // opaque. Lines starting with '#' are comments.
 #include "common/HelpOption.h"
@@ -368,6 +373,29 @@ bool Generate(const std::string& kind, std::istringstream& args, const std::stri
                     for (int dx = -1; dx <= 1 && !edge; ++dx) edge = on(x + dx, y + dy);
                 p.At(x, y) = on(x, y) ? Rgba{255, 255, 255, 128} : edge ? Rgba{16, 16, 16, 128} : Rgba{0, 0, 0, 0};
             }
+    } else if (kind == "crowdhead") {
+        int r = 220, g = 170, b = 140, hr = 60, hg = 40, hb = 25;
+        args >> r >> g >> b >> hr >> hg >> hb;
+        const Rgba skin{std::uint8_t(r & 255), std::uint8_t(g & 255), std::uint8_t(b & 255), 255};
+        const Rgba hair{std::uint8_t(hr & 255), std::uint8_t(hg & 255), std::uint8_t(hb & 255), 255};
+        const Rgba dark{std::uint8_t(r * 2 / 5), std::uint8_t(g * 2 / 5), std::uint8_t(b * 2 / 5), 255};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                // Round the head from the face (0) to the back (1).
+                const double round = std::abs(x - w / 2.0) / (w / 2.0), down = (y + 0.5) / h;
+                const bool onHair = down < 0.3 || (round > 0.55 && down < 0.3 + 0.45 * (round - 0.55) / 0.45);
+                p.At(x, y) = onHair ? hair : skin;
+            }
+        // The eyes a little apart either side of the middle, the mouth below.
+        const int eyeY = h * 45 / 100, mouthY = h * 66 / 100, apart = std::max(1, w / 20);
+        const int eyeSize = std::max(1, w / 40);
+        auto put = [&](int x, int y) {
+            if (x >= 0 && y >= 0 && x < w && y < h) p.At(x, y) = dark;
+        };
+        for (int side : {-1, 1})
+            for (int dy = 0; dy < eyeSize; ++dy)
+                for (int dx = 0; dx < eyeSize; ++dx) put(w / 2 + side * apart - (side < 0 ? eyeSize : 0) + dx, eyeY + dy);
+        for (int dx = -apart; dx < apart; ++dx) put(w / 2 + dx, mouthY);
     } else if (kind == "ring") {
         // A white ring of the given thickness (a fraction of the radius),
         // its edges softened, clear inside and out: the player rings take

@@ -24,6 +24,7 @@
 #include "render/PresentationRandom.h"
 #include "render/ResourceTypes.h"
 #include "render/effects/Weather.h"
+#include "render/images/Texture.h"
 #include "render/frame/PacketMemory.h"
 #include "tools/rendertool/DemoMeshes.h"
 #include "tools/rendertool/PeopleView.h"
@@ -34,12 +35,15 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 
 namespace {
 
 constexpr std::uint32_t kBackdrop = 0x3A3A3A;  // the stand's grey (0xBBGGRR)
+constexpr const char* kMannequin = "MANNEQUIN.pim";  // the body meshes' own picture
+
 
 // A cross of 5 pixels each way in the probe's colour inverted.
 void MarkProbe(GsMemory& mem, std::uint32_t fbp, int x, int y) {
@@ -124,6 +128,17 @@ int CrowdCheck(const std::string& dir, const std::string& disc, int weather) {
         const int meshes = level != nullptr && level->m_pHard != nullptr ? int(level->m_pHard->meshes.size()) : 0;
         std::printf("figure %d %d race %d top %s meshes %d probe %d %d\n", i / 8, i % 8, f.m_Race,
                     f.m_Top[0] != '\0' ? f.m_Top : "-", meshes, px, py);
+        // Every sub-mesh wears what the dressing chose: none keeps the
+        // body meshes' mannequin picture.
+        int kept = 0;
+        if (level != nullptr && level->m_pHard != nullptr)
+            for (const HardSkinnedGroup* g : level->m_pHard->groups)
+                if (g->texture == nullptr || strcasecmp(g->texture->GetName(), kMannequin) == 0)
+                    kept += int(g->instances.size());
+        if (kept != 0) {
+            std::printf("  figure %d keeps the mannequin's picture on %d sub-meshes\n", i, kept);
+            ++failures;
+        }
         tops[i / 8].insert(f.m_Top);
         if (std::string(f.m_Top) == "RAINCOAT") ++raincoats;
         if (colour == kBackdrop) {
@@ -132,6 +147,10 @@ int CrowdCheck(const std::string& dir, const std::string& disc, int weather) {
         }
         probes.emplace_back(px, py);
     }
+    // Said, not failed: the fans' pictures are resident, and the resident
+    // area has no room left for them once the scene's are in.
+    if (const int placeholder = PlaceholderPixels(mem, fbp); placeholder != 0)
+        std::printf("  %d pixels show the missing-picture checker\n", placeholder);
     for (auto [x, y] : probes) MarkProbe(mem, fbp, x, y);
     for (int side = 0; side < 2; ++side)
         if (tops[side].size() < 3) {

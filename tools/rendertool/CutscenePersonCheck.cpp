@@ -14,6 +14,7 @@
 #include "people/CutscenePeople.h"
 #include "people/PlayerModel.h"
 #include "people/PlayerModels.h"
+#include "people/cutscene/CutsceneDressing.h"
 #include "people/models/PeopleAssetQueue.h"
 #include "people/models/PeopleSetup.h"
 #include "people/skinned/HardSkinned.h"
@@ -41,6 +42,22 @@ Vec4 CutsceneCheckApply(const Matrix44& m, const Vec4& p) {
     return Vec4{p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
                 p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
                 p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2], 1.0f};
+}
+
+// Prints the pictures a soft model wears after its label; false (and the
+// complaint) when one is still the mesh's own mannequin picture: what was
+// to be made for him was not.
+bool ListPictures(const char* label, const SoftSkinnedModel& model, const char* complaint) {
+    std::printf("  %s", label);
+    bool bare = false;
+    for (const SoftSkinnedGroup* g : model.groups) {
+        const char* name = g->texture != nullptr ? g->texture->GetName() : "(no texture)";
+        std::printf(" %s", name);
+        bare = bare || std::strcmp(name, "MANNEQUIN.pim") == 0;
+    }
+    if (bare) std::printf(" (%s)", complaint);
+    std::printf("\n");
+    return !bare;
 }
 
 // A head: the part hung on the neck when he was dressed, else a head mesh
@@ -91,25 +108,15 @@ int CutscenePersonCheck(const std::string& dir, const std::string& disc, const s
     IAL0_UpdateHierarchy(skeleton, IAL0_AnimatedSkeleton::kAllSteps);
     IAL0_EndFrame();
     std::printf("person %d queue steps %d ready %s\n", type, steps, IsCutscenePersonReady(slot, 255) ? "yes" : "no");
-    if (level->m_pSoft != nullptr) {
-        std::printf("  clothes");
-        for (const SoftSkinnedGroup* g : level->m_pSoft->groups)
-            std::printf(" %s", g->texture != nullptr ? g->texture->GetName() : "(no texture)");
-        std::printf("\n");
+    if (level->m_pSoft != nullptr && !ListPictures("clothes", *level->m_pSoft, "clothes not made")) ++failures;
+    if (type == 0 || type == 1) {
+        const std::int32_t* a = (type == 0 ? gMatchData.m_HomeTeam : gMatchData.m_AwayTeam).m_ManagerAppearance;
+        std::printf("  manager clothing %d variation %d template %d\n", int(a[4]), int(a[5]), ManagerLayeredVariation(a[5]));
     }
 
-    if (const ModelPart* part = FindPlayerModelPart(level, ModelPart::kHead); part != nullptr && part->m_pSoft != nullptr) {
-        std::printf("  head");
-        bool faceless = false;
-        for (const SoftSkinnedGroup* g : part->m_pSoft->groups) {
-            const char* name = g->texture != nullptr ? g->texture->GetName() : "(no texture)";
-            std::printf(" %s", name);
-            // The mesh's own picture left on: no face was made for him.
-            faceless = faceless || std::strcmp(name, "MANNEQUIN.pim") == 0;
-        }
-        std::printf(faceless ? " (no face of his own)\n" : "\n");
-        if (faceless) ++failures;
-    }
+    if (const ModelPart* part = FindPlayerModelPart(level, ModelPart::kHead);
+        part != nullptr && part->m_pSoft != nullptr && !ListPictures("head", *part->m_pSoft, "no face of his own"))
+        ++failures;
 
     Camera camera;
     camera.LookAt(Vec4{0.0f, 115.0f, 360.0f, 1.0f}, Vec4{0.0f, 88.0f, 0.0f, 1.0f});
@@ -143,6 +150,10 @@ int CutscenePersonCheck(const std::string& dir, const std::string& disc, const s
     }
     std::printf("\n");
     if (!head) ++failures;
+    if (const int placeholder = PlaceholderPixels(mem, fbp, 512, 448); placeholder != 0) {
+        std::printf("  %d pixels show the missing-picture checker\n", placeholder);
+        ++failures;
+    }
     if (!kvoGsDumpVram(dir + "/type_" + std::to_string(type) + ".png", fbp * 32, 8, KVO_GS_PSMCT32, 0, 0, 512, 448))
         ++failures;
     FreeCutscenePeopleResources();

@@ -9,6 +9,7 @@
 #include "gamedata/StatsDatabase.h"
 #include "gamedata/X5GameSettings.h"
 #include "people/skinned/SkinnedFrame.h"
+#include "platform/gs/GsMemory.h"
 #include "platform/dma/Dma.h"
 #include "render/ResourceTypes.h"
 #include "render/frame/PacketMemory.h"
@@ -64,4 +65,15 @@ bool DrawSkinnedPeopleFrame(View& view, const Camera& camera, std::uint32_t back
     if (kvoDmaLastError(KVO_DMA_VIF1).empty()) return true;
     std::printf("error: %s\n", kvoDmaLastError(KVO_DMA_VIF1).c_str());
     return false;
+}
+
+int PlaceholderPixels(GsMemory& mem, std::uint32_t fbp, int width, int height) {
+    int count = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = mem.ReadPixel(KVO_GS_PSMCT32, fbp * 32, 8, x, y);
+            const std::uint32_t r = c & 0xFF, g = c >> 8 & 0xFF, b = c >> 16 & 0xFF;
+            if (g == 0 && r > 8 && b > 8) ++count;
+        }
+    return count;
 }

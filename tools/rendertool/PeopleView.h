@@ -9,6 +9,7 @@
 #include <string>
 
 class Camera;
+class GsMemory;
 class View;
 
 // False (with a line) when the disc, the animation pack or the player
@@ -22,3 +23,7 @@ bool SetUpDemoMatchPeople();
 // frame drawn and the frame sent; false (with a line) on a DMA error.
 bool DrawSkinnedPeopleFrame(View& view, const Camera& camera, std::uint32_t backdrop, std::uint64_t test,
                             const std::function<void()>& queue);
+// Pixels of the frame buffer at page `fbp` (512 x 512) showing the
+// missing-picture checker (magenta and black, lit): red and blue without
+// any green.
+int PlaceholderPixels(GsMemory& mem, std::uint32_t fbp, int width = 512, int height = 512);

@@ -283,7 +283,9 @@ int ChooseCrowdTexture(CrowdDressContext& c, const XmlNode* textureGroups, const
     const bool useMain = CrowdIntOf(textures, "USE_MAIN_COLOURS") == 1;
     if (count == 0) return -1;
     const XmlNode* choice = collected[PresentationRandom::IntFastRand(std::uint32_t(count))];
-    if (const char* link = CrowdValueOf(choice, "LINK")) return ChooseCrowdTexture(c, textureGroups, link, group, depth + 1, chosen);
+    // A link stands as a choice of its own ("<LINK>label</LINK>") or inside one.
+    const char* link = CrowdIsElement(choice, "LINK") ? choice->NodeStringValue() : CrowdValueOf(choice, "LINK");
+    if (link != nullptr) return ChooseCrowdTexture(c, textureGroups, link, group, depth + 1, chosen);
     if (CrowdChildNamed(choice, "DYNAMIC_TEXTURE") != nullptr || choice->GetAttribute("DYNAMIC_TEXTURE") != nullptr) {
         const char* format = CrowdValueOf(choice, "NAME");
         if (format == nullptr || !IsOneIntegerFormat(format)) {
@@ -324,7 +326,7 @@ void AssignSubMeshTextures(CrowdDressContext& c, const XmlNode* mesh, const XmlN
         const int id = ChooseCrowdTexture(c, textureGroups, name, group, 0, entry->chosen);
         entry->texture = id >= 0 ? TexManager::GetTexture(id) : nullptr;
         if (entry->texture == nullptr)
-            kvoPrintf("crowd figure: no texture for the sub-mesh \"%.40s\"; it keeps its own\n", name);
+            kvoPrintf("crowd figure: no texture \"%.40s\" for the sub-mesh \"%.40s\"; it keeps its own\n", entry->chosen, name);
         ++c.subMeshCount;
     }
 }

@@ -316,7 +316,7 @@ bool RegisterPimFile(const char* file, const char* name) {
         return false;
     }
     if (const int old = TexManager::GetTexId(name); old >= 0) TexManager::RemoveTex(old);
-    TexManager::AddTex(image, name, Texture::kResident, Texture::kResident, nullptr, true);
+    TexManager::AddTex(image, name, Texture::kStreamedOnce, Texture::kStreamedOnce, nullptr, true);
     return true;
 }
 
@@ -410,9 +410,11 @@ bool MakeManagerClothTexture(const char* file, int team, bool layered, bool team
     image->ClutInfoOverwrite(&palette[0][0]);
     image->CorrectIdtex8Csm1Cluts();
     if (const int old = TexManager::GetTexId(name); old >= 0) TexManager::RemoveTex(old);
-    TexManager::AddTex(image, name, Texture::kResident, Texture::kResident, nullptr, true);
+    TexManager::AddTex(image, name, Texture::kStreamedOnce, Texture::kStreamedOnce, nullptr, true);
     return true;
 }
+
+int ManagerLayeredVariation(int variation) { return DressMod(variation, kManagerLayeredVariations) + 1; }
 
 void MakeManagerClothesTextures(int team) {
     if (team < 0 || team > 1) return;
@@ -435,7 +437,8 @@ void MakeManagerClothesTextures(int team) {
         MakeManagerClothTexture(file, team, false, false, true);
     } else {
         const char* templ = c == 0 ? "SUIT_JACKET" : c == 1 || c == 2 ? "SMART_SHIRT_TIE" : "PUFFER_JACKET";
-        std::snprintf(file, sizeof file, "resources/entity/manager/%s_%2.2d.lyr2", templ, k);
+        std::snprintf(file, sizeof file, "resources/entity/manager/%s_%2.2d.lyr2", templ,
+                      ManagerLayeredVariation(a[5]));
         MakeManagerClothTexture(file, team, true, true, true);
     }
     std::snprintf(alias, sizeof alias, "_manager_bottom%d.pim", team);

@@ -31,6 +31,14 @@ int NearestHatColour(const std::uint8_t* rgb);
 void ChooseTeamHatColour(int team);
 int TeamHatColour(int team);
 
+// The layered tops (suit jacket, shirt and tie, puffer jacket) come in four
+// variations each, 256 x 256 templates that the disc could not hold for
+// every variation a team record may name (the flat tracksuits and polo
+// shirts come in all 99): a variation wears template variation mod 4, the
+// file number that function returns (1-4).
+constexpr int kManagerLayeredVariations = 4;
+int ManagerLayeredVariation(int variation);
+
 // The managers' clothes textures of the team ("_manager_top%d.pim",
 // "_manager_bottom%d.pim", the tracksuit's "TRACKSUIT_TOP%d.pim" and
 // "TRACKSUIT_BOTTOMS%d.pim").

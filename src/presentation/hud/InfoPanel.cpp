@@ -209,7 +209,9 @@ MenuAnimManager& HeldAnimManager() {
 ScoreBarPanel* GetScoreBar() { return s_pScoreBar; }
 void SetScoreBar(ScoreBarPanel* bar) { s_pScoreBar = bar; }
 
-void UpdateHud() {
+void UpdateHud(bool pictureHeld) {
+    // The list the last frame's animations filled is drawn again as it is.
+    if (pictureHeld) return;
     // A goal's scorer heard without its goal's panel waits no longer.
     if (HudTriggerState* state = GetTriggerState()) ShowPendingScorer(*state);
     PanelList().Reset();

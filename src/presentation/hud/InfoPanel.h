@@ -134,7 +134,10 @@ void CreateProgramObjects();
 ScoreBarPanel* GetScoreBar();
 void SetScoreBar(ScoreBarPanel* bar);
 // One frame of the panels on show: the list emptied, the animations stepped.
-void UpdateHud();
+// With the picture held (a cut-scene's second frame of one of its
+// pictures), the panels' animations hold still too: their fades move on
+// with the cut-scene's pictures, 25 a second.
+void UpdateHud(bool pictureHeld = false);
 // The sponsor logo of the score bar shown or hidden.
 void ShowSponsorLogo(bool shown);
 }  // namespace Hud

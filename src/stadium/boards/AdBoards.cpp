@@ -21,6 +21,7 @@
 
 AdBoards* AdBoards::ms_pInstance = nullptr;
 bool (*AdBoards::ms_ReplayActive)() = nullptr;
+bool (*AdBoards::ms_PictureHeld)() = nullptr;
 
 namespace {
 
@@ -326,6 +327,7 @@ void AdBoards::LoadAdBoards(const char* name) {
 }
 
 void AdBoards::Update() {
+    if (ms_PictureHeld != nullptr && ms_PictureHeld()) return;
     for (AnimatedAdvert* a : m_Adverts) a->Update();
 }
 

@@ -106,6 +106,9 @@ public:
 
     // Whether a replay plays (installed by the program; none: never).
     static bool (*ms_ReplayActive)();
+    // Whether a cut-scene shows its picture again this frame: the adverts
+    // then hold still, moving on with its pictures (none installed: never).
+    static bool (*ms_PictureHeld)();
 
     const std::vector<AnimatedAdvert*>& Adverts() const { return m_Adverts; }
     // The static adverts' aliases made.
