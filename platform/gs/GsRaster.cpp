@@ -946,6 +946,29 @@ template <bool Bilinear>
 
 }  // namespace
 
+// Calls f.operator()<B0, B1, B2, B3>() with the four low bits of key.
+template <class F>
+void WithSwitches(int key, F& f) {
+    switch (key & 15) {
+    case 0: f.template operator()<false, false, false, false>(); break;
+    case 1: f.template operator()<true, false, false, false>(); break;
+    case 2: f.template operator()<false, true, false, false>(); break;
+    case 3: f.template operator()<true, true, false, false>(); break;
+    case 4: f.template operator()<false, false, true, false>(); break;
+    case 5: f.template operator()<true, false, true, false>(); break;
+    case 6: f.template operator()<false, true, true, false>(); break;
+    case 7: f.template operator()<true, true, true, false>(); break;
+    case 8: f.template operator()<false, false, false, true>(); break;
+    case 9: f.template operator()<true, false, false, true>(); break;
+    case 10: f.template operator()<false, true, false, true>(); break;
+    case 11: f.template operator()<true, true, false, true>(); break;
+    case 12: f.template operator()<false, false, true, true>(); break;
+    case 13: f.template operator()<true, false, true, true>(); break;
+    case 14: f.template operator()<false, true, true, true>(); break;
+    default: f.template operator()<true, true, true, true>(); break;
+    }
+}
+
 // The frame and Z byte addresses of the four pixels from px: within a page
 // the row's offsets from one base.
 [[gnu::always_inline]] inline void GroupAddresses(const RowAddress& fRow, const std::uint32_t* fr32, const RowAddress& zRow,
@@ -1022,6 +1045,10 @@ struct GroupShade {
                 std::uint16_t h[4];
                 for (int k = 0; k < 4; ++k) std::memcpy(&h[k], mem + za[k], 2);
                 zd = Lanes(h[0], h[1], h[2], h[3]);
+            } else if (zbits == 32) {
+                // Pixels 2k and 2k + 1 are neighbouring words.
+                zd = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + za[0])),
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + za[2])));
             } else {
                 std::uint32_t w[4];
                 for (int k = 0; k < 4; ++k) std::memcpy(&w[k], mem + za[k], 4);
@@ -1104,22 +1131,14 @@ struct GroupShade {
                 }
             }
             // A whole group's frame words as two pairs of neighbours.
+            // A group's frame words as two pairs of neighbours, read whole
+            // (the lanes left out are written back as they were).
             const bool wholeFrame = framePass == 15;
             __m128i dst = zero;
             const bool keeps = fbmsk != 0 || keepAlpha != 0;
-            if (Abe || keeps) {
-                if (wholeFrame) {
-                    dst = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
-                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
-                } else {
-                    std::uint32_t d[4] = {0, 0, 0, 0};
-                    for (unsigned m = framePass; m; m &= m - 1) {
-                        const int k = __builtin_ctz(m);
-                        std::memcpy(&d[k], mem + fa[k], 4);
-                    }
-                    dst = Lanes(d[0], d[1], d[2], d[3]);
-                }
-            }
+            if (Abe || keeps || (framePass != 0 && !wholeFrame))
+                dst = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
             if (Abe) {
                 // ((A - B) * C >> 7) + D on colour; the source alpha kept.
                 auto blend = [&](__m128i cs, __m128i cd) __attribute__((always_inline)) {
@@ -1144,23 +1163,26 @@ struct GroupShade {
                                                   _mm_and_si128(keepLanes, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
                 colours = _mm_or_si128(_mm_andnot_si128(keep, colours), _mm_and_si128(dst, keep));
             }
-            alignas(16) std::uint32_t out[4], zv[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(out), colours);
+            alignas(16) std::uint32_t zv[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(zv), zs);
             // Frame and Z share no page row, so their writes may go in
             // either order.
-            unsigned zLanes = zWrite ? zPass : 0u, frameLanes = framePass;
-            if (wholeFrame) {
+            unsigned zLanes = zWrite ? zPass : 0u;
+            if (framePass != 0) {
+                if (!wholeFrame) {
+                    const __m128i written = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(framePass)), laneBits),
+                                                            laneBits);
+                    colours = Select(written, colours, dst);
+                }
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[0]), colours);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[2]), _mm_unpackhi_epi64(colours, colours));
-                frameLanes = 0;
             }
             if (zLanes == 15 && zbits == 32) {
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + za[0]), zs);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + za[2]), _mm_unpackhi_epi64(zs, zs));
                 zLanes = 0;
             }
-            for (unsigned m = zLanes | frameLanes; m; m &= m - 1) {
+            for (unsigned m = zLanes; m; m &= m - 1) {
                 const int k = __builtin_ctz(m);
                 if (zLanes >> k & 1u) {
                     if (zbits == 16) {
@@ -1175,7 +1197,6 @@ struct GroupShade {
                         std::memcpy(mem + za[k], &zv[k], 4);
                     }
                 }
-                if (frameLanes >> k & 1u) std::memcpy(mem + fa[k], &out[k], 4);
             }
         }
     }
@@ -1641,20 +1662,7 @@ void Rasterizer::Sprite(DrawState& s, const Vertex& a, const Vertex& b) {
                     }
                 }
             };
-            switch ((s.tme ? 1 : 0) | (s.fge ? 2 : 0) | (s.abe ? 4 : 0) | (s.tme && bilinear ? 8 : 0)) {
-            case 0: walk.template operator()<false, false, false, false>(); break;
-            case 1: walk.template operator()<true, false, false, false>(); break;
-            case 2: walk.template operator()<false, true, false, false>(); break;
-            case 3: walk.template operator()<true, true, false, false>(); break;
-            case 4: walk.template operator()<false, false, true, false>(); break;
-            case 5: walk.template operator()<true, false, true, false>(); break;
-            case 6: walk.template operator()<false, true, true, false>(); break;
-            case 7: walk.template operator()<true, true, true, false>(); break;
-            case 9: walk.template operator()<true, false, false, true>(); break;
-            case 11: walk.template operator()<true, true, false, true>(); break;
-            case 13: walk.template operator()<true, false, true, true>(); break;
-            default: walk.template operator()<true, true, true, true>(); break;
-            }
+            WithSwitches((s.tme ? 1 : 0) | (s.fge ? 2 : 0) | (s.abe ? 4 : 0) | (s.tme && bilinear ? 8 : 0), walk);
             return;
         }
     }
@@ -1713,24 +1721,7 @@ void Rasterizer::Sprite(DrawState& s, const Vertex& a, const Vertex& b) {
         }
     };
     const bool plain = PlainFrame(s);
-    switch ((s.tme ? 1 : 0) | (s.fge ? 2 : 0) | (s.abe ? 4 : 0) | (plain ? 8 : 0)) {
-    case 0: rows.template operator()<false, false, false, false>(); break;
-    case 1: rows.template operator()<true, false, false, false>(); break;
-    case 2: rows.template operator()<false, true, false, false>(); break;
-    case 3: rows.template operator()<true, true, false, false>(); break;
-    case 4: rows.template operator()<false, false, true, false>(); break;
-    case 5: rows.template operator()<true, false, true, false>(); break;
-    case 6: rows.template operator()<false, true, true, false>(); break;
-    case 7: rows.template operator()<true, true, true, false>(); break;
-    case 8: rows.template operator()<false, false, false, true>(); break;
-    case 9: rows.template operator()<true, false, false, true>(); break;
-    case 10: rows.template operator()<false, true, false, true>(); break;
-    case 11: rows.template operator()<true, true, false, true>(); break;
-    case 12: rows.template operator()<false, false, true, true>(); break;
-    case 13: rows.template operator()<true, false, true, true>(); break;
-    case 14: rows.template operator()<false, true, true, true>(); break;
-    default: rows.template operator()<true, true, true, true>(); break;
-    }
+    WithSwitches((s.tme ? 1 : 0) | (s.fge ? 2 : 0) | (s.abe ? 4 : 0) | (plain ? 8 : 0), rows);
 }
 
 void Rasterizer::Triangle(DrawState& s, const Vertex& a, const Vertex& b, const Vertex& c) {
