@@ -379,9 +379,13 @@ void Gs::StartTransfer(int dir) {
         // The stream runs on across rows, as the host-to-local data does.
         int nibble = 0;
         std::uint8_t pending = 0;
+        // Each row's page base and line of the page table worked out once.
+        const GsPsmInfo& info = *GsGetPsmInfo(psm);
+        GsRowAddress row;
         for (std::uint32_t y = 0; y < h; ++y) {
+            row.Start(psm, bp, bw, sy + y);
             for (std::uint32_t x = 0; x < w; ++x) {
-                const std::uint32_t v = m_Memory.ReadPixel(psm, bp, bw, sx + x, sy + y);
+                const std::uint32_t v = m_Memory.ReadPixelAt(info, row.At(sx + x));
                 if (bits == 4) {
                     pending |= static_cast<std::uint8_t>((v & 0xF) << (nibble * 4));
                     if (++nibble == 2) {

@@ -103,7 +103,8 @@ std::vector<Write> MakeScene(Random& r, bool common) {
                                        (static_cast<std::uint64_t>(r.Range(0, 70)) << 14) |
                                        (static_cast<std::uint64_t>(r.Range(0, 15)) << 24) |
                                        (static_cast<std::uint64_t>(r.Range(0, 70)) << 34));
-        const int type = common ? r.Range(3, 5) : r.Range(0, 6);
+        // The common states draw sprites too (the screen passes draw them).
+        const int type = common ? (r.Chance(25) ? 6 : r.Range(3, 5)) : r.Range(0, 6);
         const std::uint64_t prim = static_cast<std::uint64_t>(type) | (r.Chance(60) ? 1u << 3 : 0) |
                                    (r.Chance(60) ? 1u << 4 : 0) | (r.Chance(30) ? 1u << 5 : 0) |
                                    (r.Chance(40) ? 1u << 6 : 0) | (r.Chance(50) ? 1u << 8 : 0) |

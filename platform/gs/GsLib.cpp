@@ -35,6 +35,11 @@ void kvoGsSyncV() { kvoWaitVBlank(); }
 void kvoGsStoreImage32(unsigned bp, unsigned bw, unsigned x, unsigned y, unsigned w, unsigned h, unsigned* out) {
     std::lock_guard<std::recursive_mutex> lock(GsMutex());
     const GsMemory& memory = Gs::Instance().Memory();
-    for (unsigned row = 0; row < h; ++row)
-        for (unsigned col = 0; col < w; ++col) *out++ = memory.ReadPixel(KVO_GS_PSMCT32, bp, bw, x + col, y + row);
+    const GsPsmInfo& info = *GsGetPsmInfo(KVO_GS_PSMCT32);
+    // Each row's page base and line of the page table worked out once.
+    GsRowAddress address;
+    for (unsigned row = 0; row < h; ++row) {
+        address.Start(KVO_GS_PSMCT32, bp, bw, y + row);
+        for (unsigned col = 0; col < w; ++col) *out++ = memory.ReadPixelAt(info, address.At(x + col));
+    }
 }

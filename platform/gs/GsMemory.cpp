@@ -192,12 +192,15 @@ std::uint32_t GsMemory::ReadPixel(int psm, std::uint32_t bp, std::uint32_t bw, s
                                   std::uint32_t y) const {
     const GsPsmInfo* p = GsGetPsmInfo(psm);
     if (!p) return 0;
-    const std::uint32_t a = PixelAddress(psm, bp, bw, x, y);
-    switch (p->bitsPerPixel) {
+    return ReadPixelAt(*p, PixelAddress(psm, bp, bw, x, y));
+}
+
+std::uint32_t GsMemory::ReadPixelAt(const GsPsmInfo& p, std::uint32_t a) const {
+    switch (p.bitsPerPixel) {
     case 32: {
         std::uint32_t w;
         std::memcpy(&w, m_pData + a, 4);
-        return (w >> p->valueShift) & p->valueMask;
+        return (w >> p.valueShift) & p.valueMask;
     }
     case 16: {
         std::uint16_t h;

@@ -82,6 +82,8 @@ public:
     // A pixel's value in the format's own width (24 bits for CT24/Z24,
     // 16 for the 16-bit formats, 8 or 4 for the indexed ones).
     std::uint32_t ReadPixel(int psm, std::uint32_t bp, std::uint32_t bw, std::uint32_t x, std::uint32_t y) const;
+    // The pixel of a format at a byte (or, 4-bit formats, nibble) address.
+    std::uint32_t ReadPixelAt(const GsPsmInfo& p, std::uint32_t a) const;
     void WritePixel(int psm, std::uint32_t bp, std::uint32_t bw, std::uint32_t x, std::uint32_t y, std::uint32_t value);
 
     // Precomputed page-local offsets: entry (y % pageHeight) * pageWidth +

@@ -751,6 +751,8 @@ const std::uint32_t* TextureCache::Level(const DrawState& s, int level, std::uin
 // ------------------------------------------------------------- span walk
 namespace {
 
+int FixedLevel(const DrawState& s, int lod, bool* bilinear);
+
 // The level and filter every pixel of a primitive samples, when its state
 // fixes them: -1 when the LOD picks between levels or filters per pixel,
 // or when two levels are blended.
@@ -763,12 +765,17 @@ int StaticLevel(const DrawState& s, bool* bilinear) {
         *bilinear = minBilinear;
         return 0;
     }
-    const int lod = s.lodK;
+    return FixedLevel(s, s.lodK, bilinear);
+}
+
+// The level and filter of a LOD fixed at lod (1/16 levels): -1 when two
+// levels are blended.
+int FixedLevel(const DrawState& s, int lod, bool* bilinear) {
     if (lod <= 0) {
         *bilinear = s.mmag != 0;
         return 0;
     }
-    *bilinear = minBilinear;
+    *bilinear = s.mmin == 1 || s.mmin == 4 || s.mmin == 5;
     switch (s.mmin) {
     case 2: case 4: return std::min((lod + 8) >> 4, s.mxl);
     case 3: case 5: {
@@ -785,6 +792,14 @@ int StaticLevel(const DrawState& s, bool* bilinear) {
 int SpanLevel(const DrawState& s, bool* bilinear) {
     if (s.wms >= 2 || s.wmt >= 2) return -1;
     const int level = StaticLevel(s, bilinear);
+    return level >= 0 && s.levels[level].decoded ? level : -1;
+}
+
+// The same for a sprite with UV coordinates: its pixels all sample at the
+// LOD of K alone.
+int SpriteLevel(const DrawState& s, bool* bilinear) {
+    if (s.wms >= 2 || s.wmt >= 2) return -1;
+    const int level = FixedLevel(s, s.lodK, bilinear);
     return level >= 0 && s.levels[level].decoded ? level : -1;
 }
 
@@ -931,6 +946,262 @@ template <bool Bilinear>
 
 }  // namespace
 
+// Calls f.operator()<B0, B1, B2, B3>() with the four low bits of key.
+template <class F>
+void WithSwitches(int key, F& f) {
+    switch (key & 15) {
+    case 0: f.template operator()<false, false, false, false>(); break;
+    case 1: f.template operator()<true, false, false, false>(); break;
+    case 2: f.template operator()<false, true, false, false>(); break;
+    case 3: f.template operator()<true, true, false, false>(); break;
+    case 4: f.template operator()<false, false, true, false>(); break;
+    case 5: f.template operator()<true, false, true, false>(); break;
+    case 6: f.template operator()<false, true, true, false>(); break;
+    case 7: f.template operator()<true, true, true, false>(); break;
+    case 8: f.template operator()<false, false, false, true>(); break;
+    case 9: f.template operator()<true, false, false, true>(); break;
+    case 10: f.template operator()<false, true, false, true>(); break;
+    case 11: f.template operator()<true, true, false, true>(); break;
+    case 12: f.template operator()<false, false, true, true>(); break;
+    case 13: f.template operator()<true, false, true, true>(); break;
+    case 14: f.template operator()<false, true, true, true>(); break;
+    default: f.template operator()<true, true, true, true>(); break;
+    }
+}
+
+// The frame and Z byte addresses of the four pixels from px: within a page
+// the row's offsets from one base.
+[[gnu::always_inline]] inline void GroupAddresses(const RowAddress& fRow, const std::uint32_t* fr32, const RowAddress& zRow,
+                                                  const std::uint32_t* zr32, int px, std::uint32_t* fa, std::uint32_t* za) {
+    const int column = px & 63;
+    if (column <= 60) {
+        const std::uint32_t fp = fRow.At(fr32, px & ~63) - fr32[0], zp = zRow.At(zr32, px & ~63) - zr32[0];
+        _mm_store_si128(reinterpret_cast<__m128i*>(fa),
+                        _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fr32 + column)),
+                                      _mm_set1_epi32(static_cast<int>(fp))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(za),
+                        _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zr32 + column)),
+                                      _mm_set1_epi32(static_cast<int>(zp))));
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            fa[k] = fRow.At(fr32, px + k);
+            za[k] = zRow.At(zr32, px + k);
+        }
+    }
+}
+
+// What a group of four pixels goes through after coverage, for the span and
+// sprite walks: Z test, texture, fog, alpha test, blend, masks and writes
+// of a 32-bit frame, in SSE2 lanes. The state's values are copied in: the
+// walk's stores may alias the state.
+template <bool Tme, bool Fge, bool Abe, bool Bilinear>
+struct GroupShade {
+    bool zRead, zWrite, zGreater, tcc, colclamp, alphaTest;
+    int zbits, tfx, atst, afail, blendA, blendB, blendC, blendD;
+    std::uint32_t fbmsk;
+    SpanTexture tex{};
+    __m128i aref, laneBits, alphaLanes, zero, c255, fogColour, fix, fba, zmax, zBias, flat;
+
+    [[gnu::always_inline]] GroupShade(const DrawState& s, int level, std::uint32_t flatRgba)
+        : zRead(s.zRead), zWrite(s.zWrite), zGreater(s.ztst == 3), tcc(s.tcc), colclamp(s.colclamp),
+          alphaTest(s.ate && s.atst != 1), zbits(s.zbits), tfx(s.tfx), atst(s.atst), afail(s.afail),
+          blendA(s.blendA), blendB(s.blendB), blendC(s.blendC), blendD(s.blendD), fbmsk(s.fbmsk) {
+        if (Tme) {
+            const TexLevel& l = s.levels[level];
+            tex.texels = l.decoded;
+            tex.level = level;
+            tex.repeatU = s.wms == 0;
+            tex.repeatV = s.wmt == 0;
+            tex.wLess1 = _mm_set1_epi32(l.w - 1);
+            tex.hLess1 = _mm_set1_epi32(l.h - 1);
+            tex.shift = _mm_cvtsi32_si128(l.wLog);
+        }
+        aref = _mm_set1_epi32(s.aref);
+        laneBits = _mm_set_epi32(8, 4, 2, 1);
+        alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        zero = _mm_setzero_si128();
+        c255 = _mm_set1_epi16(255);
+        fogColour = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(s.fogcol)), zero);
+        fix = _mm_set1_epi16(static_cast<short>(s.fix));
+        fba = _mm_set1_epi32(s.fba ? INT32_MIN : 0);
+        zmax = _mm_set1_epi32(static_cast<int>(s.zmax));
+        zBias = _mm_set1_epi32(INT32_MIN);
+        flat = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(flatRgba)), zero);
+    }
+
+    // pass: the covered lanes; zs: their Z (within zmax); fog: their fog
+    // in 32-bit lanes with kFrac fraction bits; fa, za: their byte
+    // addresses. fragment(lo, hi, u16, v16) gives the colour (flat unless
+    // it changes it) and the texel coordinates of lanes that pass Z.
+    template <class Fragment>
+    [[gnu::always_inline]] void Draw(std::uint8_t* mem, unsigned pass, __m128i zs, __m128i fog, const std::uint32_t* fa,
+                                     const std::uint32_t* za, Fragment&& fragment) const {
+        auto pick = [](int sel, __m128i cs, __m128i cd) __attribute__((always_inline)) {
+            return sel == 0 ? cs : sel == 1 ? cd : _mm_setzero_si128();
+        };
+        if (zRead) {
+            __m128i zd;
+            if (zbits == 16) {
+                std::uint16_t h[4];
+                for (int k = 0; k < 4; ++k) std::memcpy(&h[k], mem + za[k], 2);
+                zd = Lanes(h[0], h[1], h[2], h[3]);
+            } else if (zbits == 32) {
+                // Pixels 2k and 2k + 1 are neighbouring words.
+                zd = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + za[0])),
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + za[2])));
+            } else {
+                std::uint32_t w[4];
+                for (int k = 0; k < 4; ++k) std::memcpy(&w[k], mem + za[k], 4);
+                zd = _mm_and_si128(Lanes(w[0], w[1], w[2], w[3]), zmax);
+            }
+            const __m128i zsb = _mm_xor_si128(zs, zBias), zdb = _mm_xor_si128(zd, zBias);
+            // GEQUAL fails where the buffer's Z is greater, GREATER also where equal.
+            __m128i fail = _mm_cmpgt_epi32(zdb, zsb);
+            if (zGreater) fail = _mm_or_si128(fail, _mm_cmpeq_epi32(zdb, zsb));
+            pass &= ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(fail)));
+        }
+        if (pass) {
+            __m128i lo = flat, hi = flat, u16 = zero, v16 = zero;
+            // The fragment colour, RGBA in sixteen-bit lanes, and its texel coordinates.
+            fragment(lo, hi, u16, v16);
+            if (Tme) {
+                __m128i tLo, tHi;
+                SampleLanes<Bilinear>(tex, u16, v16, &tLo, &tHi);
+                auto combine = [&](__m128i t, __m128i c) __attribute__((always_inline)) {
+                    const __m128i ca = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
+                    const __m128i m = _mm_srli_epi16(_mm_mullo_epi16(t, c), 7);
+                    __m128i rgb, alpha;
+                    switch (tfx) {
+                    case 0:  // modulate
+                        rgb = _mm_min_epi16(m, c255);
+                        alpha = tcc ? rgb : c;
+                        break;
+                    case 1:  // decal
+                        rgb = t;
+                        alpha = tcc ? t : c;
+                        break;
+                    case 2:  // highlight
+                        rgb = _mm_min_epi16(_mm_add_epi16(m, ca), c255);
+                        alpha = tcc ? _mm_min_epi16(_mm_add_epi16(t, c), c255) : c;
+                        break;
+                    default:  // highlight 2
+                        rgb = _mm_min_epi16(_mm_add_epi16(m, ca), c255);
+                        alpha = tcc ? t : c;
+                        break;
+                    }
+                    return Select(alphaLanes, alpha, rgb);
+                };
+                lo = combine(tLo, lo);
+                hi = combine(tHi, hi);
+            }
+            if (Fge) {
+                // (f * c + (255 - f) * fog colour) >> 8; alpha kept.
+                const __m128i f = _mm_srai_epi32(fog, kFrac);
+                __m128i fLo, fHi;
+                Spread16(_mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(f, f), zero), c255), &fLo, &fHi);
+                auto mix = [&](__m128i c, __m128i w) __attribute__((always_inline)) {
+                    const __m128i m = _mm_add_epi16(_mm_mullo_epi16(w, c), _mm_mullo_epi16(_mm_sub_epi16(c255, w), fogColour));
+                    return Select(alphaLanes, c, _mm_srli_epi16(m, 8));
+                };
+                lo = mix(lo, fLo);
+                hi = mix(hi, fHi);
+            }
+            // The alpha test on the fragment's alpha: lanes that fail
+            // write what the fail mode leaves them.
+            unsigned zPass = pass, framePass = pass, keepAlpha = 0;
+            if (alphaTest) {
+                const __m128i a = _mm_srli_epi32(_mm_packus_epi16(lo, hi), 24);
+                const __m128i lt = _mm_cmplt_epi32(a, aref), eq = _mm_cmpeq_epi32(a, aref);
+                unsigned ok;
+                switch (atst) {
+                case 0: ok = 0; break;
+                case 2: ok = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lt))); break;
+                case 3: ok = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(lt, eq)))); break;
+                case 4: ok = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(eq))); break;
+                case 5: ok = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lt))) & 15u; break;
+                case 6: ok = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(lt, eq)))) & 15u; break;
+                default: ok = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(eq))) & 15u; break;
+                }
+                const unsigned failed = pass & ~ok;
+                switch (afail) {
+                case 0: zPass = framePass = pass & ok; break;        // keep: nothing written
+                case 1: zPass = pass & ok; break;                    // frame only
+                case 2: framePass = pass & ok; break;                // Z only
+                default: zPass = pass & ok; keepAlpha = failed; break;  // colour without alpha, no Z
+                }
+            }
+            // A whole group's frame words as two pairs of neighbours.
+            // A group's frame words as two pairs of neighbours, read whole
+            // (the lanes left out are written back as they were).
+            const bool wholeFrame = framePass == 15;
+            __m128i dst = zero;
+            const bool keeps = fbmsk != 0 || keepAlpha != 0;
+            if (Abe || keeps || (framePass != 0 && !wholeFrame))
+                dst = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
+                                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
+            if (Abe) {
+                // ((A - B) * C >> 7) + D on colour; the source alpha kept.
+                auto blend = [&](__m128i cs, __m128i cd) __attribute__((always_inline)) {
+                    const __m128i as = _mm_shufflehi_epi16(_mm_shufflelo_epi16(cs, 0xFF), 0xFF);
+                    const __m128i ad = _mm_shufflehi_epi16(_mm_shufflelo_epi16(cd, 0xFF), 0xFF);
+                    const __m128i c = blendC == 0 ? as : blendC == 1 ? ad : fix;
+                    const __m128i diff = _mm_sub_epi16(pick(blendA, cs, cd), pick(blendB, cs, cd));
+                    __m128i out = _mm_add_epi16(MulShift7(diff, c), pick(blendD, cs, cd));
+                    out = colclamp ? _mm_min_epi16(_mm_max_epi16(out, zero), c255) : _mm_and_si128(out, c255);
+                    return Select(alphaLanes, cs, out);
+                };
+                lo = blend(lo, _mm_unpacklo_epi8(dst, zero));
+                hi = blend(hi, _mm_unpackhi_epi8(dst, zero));
+            }
+            // The frame mask's bits, and the alpha of lanes whose alpha
+            // test keeps it, from the old words.
+            __m128i colours = _mm_or_si128(_mm_packus_epi16(lo, hi), fba);
+            if (keeps) {
+                const __m128i keepLanes = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(keepAlpha)), laneBits),
+                                                          laneBits);
+                const __m128i keep = _mm_or_si128(_mm_set1_epi32(static_cast<int>(fbmsk)),
+                                                  _mm_and_si128(keepLanes, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+                colours = _mm_or_si128(_mm_andnot_si128(keep, colours), _mm_and_si128(dst, keep));
+            }
+            alignas(16) std::uint32_t zv[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(zv), zs);
+            // Frame and Z share no page row, so their writes may go in
+            // either order.
+            unsigned zLanes = zWrite ? zPass : 0u;
+            if (framePass != 0) {
+                if (!wholeFrame) {
+                    const __m128i written = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(framePass)), laneBits),
+                                                            laneBits);
+                    colours = Select(written, colours, dst);
+                }
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[0]), colours);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[2]), _mm_unpackhi_epi64(colours, colours));
+            }
+            if (zLanes == 15 && zbits == 32) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + za[0]), zs);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + za[2]), _mm_unpackhi_epi64(zs, zs));
+                zLanes = 0;
+            }
+            for (unsigned m = zLanes; m; m &= m - 1) {
+                const int k = __builtin_ctz(m);
+                if (zLanes >> k & 1u) {
+                    if (zbits == 16) {
+                        const std::uint16_t h = static_cast<std::uint16_t>(zv[k]);
+                        std::memcpy(mem + za[k], &h, 2);
+                    } else if (zbits == 24) {
+                        std::uint32_t w;
+                        std::memcpy(&w, mem + za[k], 4);
+                        w = (w & 0xFF000000u) | (zv[k] & 0xFFFFFFu);
+                        std::memcpy(mem + za[k], &w, 4);
+                    } else {
+                        std::memcpy(mem + za[k], &zv[k], 4);
+                    }
+                }
+            }
+        }
+    }
+};
+
 // The common triangle, a row at a time as spans, four pixels at a time in
 // SSE2 lanes: a 32-bit frame (with its mask and alpha test, without the
 // destination alpha test), a Z buffer that shares no page row with the frame, and (when
@@ -954,55 +1225,26 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
     // lanes with wrapping adds hold them exactly at every covered pixel.
 
     std::uint8_t* const mem = m_Memory.Data();
-    const bool fst = s.fst, zRead = s.zRead, zWrite = s.zWrite, zGreater = s.ztst == 3;
-    const int zbits = s.zbits, tfx = s.tfx;
-    const bool tcc = s.tcc, colclamp = s.colclamp;
-    // The frame mask, and the alpha test when it can fail.
-    const std::uint32_t fbmsk = s.fbmsk;
-    const bool alphaTest = s.ate && s.atst != 1;
-    const int atst = s.atst, afail = s.afail;
-    const __m128i aref = _mm_set1_epi32(s.aref);
-    SpanTexture tex{};
-    if (Tme) {
-        const TexLevel& l = s.levels[level];
-        tex.texels = l.decoded;
-        tex.level = level;
-        tex.repeatU = s.wms == 0;
-        tex.repeatV = s.wmt == 0;
-        tex.wLess1 = _mm_set1_epi32(l.w - 1);
-        tex.hLess1 = _mm_set1_epi32(l.h - 1);
-        tex.shift = _mm_cvtsi32_si128(l.wLog);
-    }
+    const bool fst = s.fst;
+    const int zbits = s.zbits;
+    const GroupShade<Tme, Fge, Abe, Bilinear> group(s, level, v[2].rgba);
     const __m128 tw16 = _mm_set1_ps(static_cast<float>(16 * s.levels[0].w));
     const __m128 th16 = _mm_set1_ps(static_cast<float>(16 * s.levels[0].h));
     const __m128 one = _mm_set1_ps(1.0f), four = _mm_set1_ps(4.0f);
     const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
-    const __m128i laneBits = _mm_set_epi32(8, 4, 2, 1);
-    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     const __m128i zero = _mm_setzero_si128();
     const __m128i c255 = _mm_set1_epi16(255);
-    const __m128i fogColour = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(s.fogcol)), zero);
-    const __m128i fix = _mm_set1_epi16(static_cast<short>(s.fix));
-    const __m128i fba = _mm_set1_epi32(s.fba ? INT32_MIN : 0);
     const __m128i zmax = _mm_set1_epi32(static_cast<int>(s.zmax));
-    const __m128i zBias = _mm_set1_epi32(INT32_MIN);
     auto low32 = [](std::int64_t x) { return static_cast<std::uint32_t>(x); };
     // Colour: the four channels of a pixel side by side in 32-bit lanes,
-    // stepped from pixel to pixel; flat colour as sixteen-bit lanes.
+    // stepped from pixel to pixel.
     const __m128i colourGx = Lanes(low32(pr.gx), low32(pg.gx), low32(pb.gx), low32(pa.gx));
     const __m128i colourGx4 = _mm_slli_epi32(colourGx, 2);
-    const __m128i flat = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(v[2].rgba)), zero);
     const std::uint32_t fogGx = low32(pf.gx);
     const __m128i fogSteps = Lanes(0, fogGx, 2 * fogGx, 3 * fogGx);
     const __m128i fogGx4 = _mm_set1_epi32(static_cast<int>(4 * fogGx));
     const std::int64_t gz = pz.gx;
     const __m128i zGx4 = _mm_set1_epi64x(4 * gz);
-    // Blend inputs: each of A, B and D is the source, the destination or 0.
-    // The selectors in locals: the walk's stores may alias the state.
-    const int blendA = s.blendA, blendB = s.blendB, blendC = s.blendC, blendD = s.blendD;
-    auto pick = [](int sel, __m128i cs, __m128i cd) __attribute__((always_inline)) {
-        return sel == 0 ? cs : sel == 1 ? cd : _mm_setzero_si128();
-    };
 
     RowAddress fRow, zRow;
     fRow.Set(s.fTable, s.fPageHeight, s.fbp, s.fbw);
@@ -1117,54 +1359,21 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
             lead = 0;
             // Addresses: within a page the row's offsets from one base.
             alignas(16) std::uint32_t za[4], fa[4];
-            const int column = px & 63;
-            if (column <= 60) {
-                const std::uint32_t fp = fRow.At(fr32, px & ~63) - fr32[0], zp = zRow.At(zr32, px & ~63) - zr32[0];
-                _mm_store_si128(reinterpret_cast<__m128i*>(fa),
-                                _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fr32 + column)),
-                                              _mm_set1_epi32(static_cast<int>(fp))));
-                _mm_store_si128(reinterpret_cast<__m128i*>(za),
-                                _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(zr32 + column)),
-                                              _mm_set1_epi32(static_cast<int>(zp))));
-            } else {
-                for (int k = 0; k < 4; ++k) {
-                    fa[k] = fRow.At(fr32, px + k);
-                    za[k] = zRow.At(zr32, px + k);
-                }
-            }
+            GroupAddresses(fRow, fr32, zRow, zr32, px, fa, za);
             __m128i zs = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(_mm_srli_epi64(z01, kFrac)),
                                                          _mm_castsi128_ps(_mm_srli_epi64(z23, kFrac)), _MM_SHUFFLE(2, 0, 2, 0)));
             if (zbits != 32) zs = MinU32(zs, zmax);
-            if (zRead) {
-                __m128i zd;
-                if (zbits == 16) {
-                    std::uint16_t h[4];
-                    for (int k = 0; k < 4; ++k) std::memcpy(&h[k], mem + za[k], 2);
-                    zd = Lanes(h[0], h[1], h[2], h[3]);
-                } else {
-                    std::uint32_t w[4];
-                    for (int k = 0; k < 4; ++k) std::memcpy(&w[k], mem + za[k], 4);
-                    zd = _mm_and_si128(Lanes(w[0], w[1], w[2], w[3]), zmax);
-                }
-                const __m128i zsb = _mm_xor_si128(zs, zBias), zdb = _mm_xor_si128(zd, zBias);
-                // GEQUAL fails where the buffer's Z is greater, GREATER also where equal.
-                __m128i fail = _mm_cmpgt_epi32(zdb, zsb);
-                if (zGreater) fail = _mm_or_si128(fail, _mm_cmpeq_epi32(zdb, zsb));
-                pass &= ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(fail)));
+            group.Draw(mem, pass, zs, fog, fa, za, [&](__m128i& lo, __m128i& hi, __m128i& u16, __m128i& v16) __attribute__((always_inline)) {
+            // The fragment colour: Gouraud or flat, RGBA in sixteen-bit lanes.
+            if (Iip) {
+                const __m128i c1 = _mm_add_epi32(colour, colourGx), c2 = _mm_add_epi32(c1, colourGx);
+                const __m128i c3 = _mm_add_epi32(c2, colourGx);
+                lo = _mm_packs_epi32(_mm_srai_epi32(colour, kFrac), _mm_srai_epi32(c1, kFrac));
+                hi = _mm_packs_epi32(_mm_srai_epi32(c2, kFrac), _mm_srai_epi32(c3, kFrac));
+                lo = _mm_min_epi16(_mm_max_epi16(lo, zero), c255);
+                hi = _mm_min_epi16(_mm_max_epi16(hi, zero), c255);
             }
-            if (pass) {
-                // The fragment colour: Gouraud or flat, RGBA in sixteen-bit lanes.
-                __m128i lo = flat, hi = flat;
-                if (Iip) {
-                    const __m128i c1 = _mm_add_epi32(colour, colourGx), c2 = _mm_add_epi32(c1, colourGx);
-                    const __m128i c3 = _mm_add_epi32(c2, colourGx);
-                    lo = _mm_packs_epi32(_mm_srai_epi32(colour, kFrac), _mm_srai_epi32(c1, kFrac));
-                    hi = _mm_packs_epi32(_mm_srai_epi32(c2, kFrac), _mm_srai_epi32(c3, kFrac));
-                    lo = _mm_min_epi16(_mm_max_epi16(lo, zero), c255);
-                    hi = _mm_min_epi16(_mm_max_epi16(hi, zero), c255);
-                }
                 if (Tme) {
-                    __m128i u16, v16;
                     if (fst) {
                         std::int32_t uu[4], vv[4];
                         for (int k = 0; k < 4; ++k) {
@@ -1181,146 +1390,8 @@ bool Rasterizer::SpanWalk(const DrawState& s, const Vertex* v, int x0, int y0, i
                         u16 = Floor4(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(sRow, _mm_mul_ps(sGx, fx)), iq), tw16));
                         v16 = Floor4(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(tRow, _mm_mul_ps(tGx, fx)), iq), th16));
                     }
-                    __m128i tLo, tHi;
-                    SampleLanes<Bilinear>(tex, u16, v16, &tLo, &tHi);
-                    auto combine = [&](__m128i t, __m128i c) __attribute__((always_inline)) {
-                        const __m128i ca = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
-                        const __m128i m = _mm_srli_epi16(_mm_mullo_epi16(t, c), 7);
-                        __m128i rgb, alpha;
-                        switch (tfx) {
-                        case 0:  // modulate
-                            rgb = _mm_min_epi16(m, c255);
-                            alpha = tcc ? rgb : c;
-                            break;
-                        case 1:  // decal
-                            rgb = t;
-                            alpha = tcc ? t : c;
-                            break;
-                        case 2:  // highlight
-                            rgb = _mm_min_epi16(_mm_add_epi16(m, ca), c255);
-                            alpha = tcc ? _mm_min_epi16(_mm_add_epi16(t, c), c255) : c;
-                            break;
-                        default:  // highlight 2
-                            rgb = _mm_min_epi16(_mm_add_epi16(m, ca), c255);
-                            alpha = tcc ? t : c;
-                            break;
-                        }
-                        return Select(alphaLanes, alpha, rgb);
-                    };
-                    lo = combine(tLo, lo);
-                    hi = combine(tHi, hi);
                 }
-                if (Fge) {
-                    // (f * c + (255 - f) * fog colour) >> 8; alpha kept.
-                    const __m128i f = _mm_srai_epi32(fog, kFrac);
-                    __m128i fLo, fHi;
-                    Spread16(_mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(f, f), zero), c255), &fLo, &fHi);
-                    auto mix = [&](__m128i c, __m128i w) __attribute__((always_inline)) {
-                        const __m128i m = _mm_add_epi16(_mm_mullo_epi16(w, c), _mm_mullo_epi16(_mm_sub_epi16(c255, w), fogColour));
-                        return Select(alphaLanes, c, _mm_srli_epi16(m, 8));
-                    };
-                    lo = mix(lo, fLo);
-                    hi = mix(hi, fHi);
-                }
-                // The alpha test on the fragment's alpha: lanes that fail
-                // write what the fail mode leaves them.
-                unsigned zPass = pass, framePass = pass, keepAlpha = 0;
-                if (alphaTest) {
-                    const __m128i a = _mm_srli_epi32(_mm_packus_epi16(lo, hi), 24);
-                    const __m128i lt = _mm_cmplt_epi32(a, aref), eq = _mm_cmpeq_epi32(a, aref);
-                    unsigned ok;
-                    switch (atst) {
-                    case 0: ok = 0; break;
-                    case 2: ok = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lt))); break;
-                    case 3: ok = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(lt, eq)))); break;
-                    case 4: ok = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(eq))); break;
-                    case 5: ok = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lt))) & 15u; break;
-                    case 6: ok = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(lt, eq)))) & 15u; break;
-                    default: ok = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(eq))) & 15u; break;
-                    }
-                    const unsigned failed = pass & ~ok;
-                    switch (afail) {
-                    case 0: zPass = framePass = pass & ok; break;        // keep: nothing written
-                    case 1: zPass = pass & ok; break;                    // frame only
-                    case 2: framePass = pass & ok; break;                // Z only
-                    default: zPass = pass & ok; keepAlpha = failed; break;  // colour without alpha, no Z
-                    }
-                }
-                // A whole group's frame words as two pairs of neighbours.
-                const bool wholeFrame = framePass == 15;
-                __m128i dst = zero;
-                const bool keeps = fbmsk != 0 || keepAlpha != 0;
-                if (Abe || keeps) {
-                    if (wholeFrame) {
-                        dst = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[0])),
-                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(mem + fa[2])));
-                    } else {
-                        std::uint32_t d[4] = {0, 0, 0, 0};
-                        for (unsigned m = framePass; m; m &= m - 1) {
-                            const int k = __builtin_ctz(m);
-                            std::memcpy(&d[k], mem + fa[k], 4);
-                        }
-                        dst = Lanes(d[0], d[1], d[2], d[3]);
-                    }
-                }
-                if (Abe) {
-                    // ((A - B) * C >> 7) + D on colour; the source alpha kept.
-                    auto blend = [&](__m128i cs, __m128i cd) __attribute__((always_inline)) {
-                        const __m128i as = _mm_shufflehi_epi16(_mm_shufflelo_epi16(cs, 0xFF), 0xFF);
-                        const __m128i ad = _mm_shufflehi_epi16(_mm_shufflelo_epi16(cd, 0xFF), 0xFF);
-                        const __m128i c = blendC == 0 ? as : blendC == 1 ? ad : fix;
-                        const __m128i diff = _mm_sub_epi16(pick(blendA, cs, cd), pick(blendB, cs, cd));
-                        __m128i out = _mm_add_epi16(MulShift7(diff, c), pick(blendD, cs, cd));
-                        out = colclamp ? _mm_min_epi16(_mm_max_epi16(out, zero), c255) : _mm_and_si128(out, c255);
-                        return Select(alphaLanes, cs, out);
-                    };
-                    lo = blend(lo, _mm_unpacklo_epi8(dst, zero));
-                    hi = blend(hi, _mm_unpackhi_epi8(dst, zero));
-                }
-                // The frame mask's bits, and the alpha of lanes whose alpha
-                // test keeps it, from the old words.
-                __m128i colours = _mm_or_si128(_mm_packus_epi16(lo, hi), fba);
-                if (keeps) {
-                    const __m128i keepLanes = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(keepAlpha)), laneBits),
-                                                              laneBits);
-                    const __m128i keep = _mm_or_si128(_mm_set1_epi32(static_cast<int>(fbmsk)),
-                                                      _mm_and_si128(keepLanes, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
-                    colours = _mm_or_si128(_mm_andnot_si128(keep, colours), _mm_and_si128(dst, keep));
-                }
-                alignas(16) std::uint32_t out[4], zv[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(out), colours);
-                _mm_store_si128(reinterpret_cast<__m128i*>(zv), zs);
-                // Frame and Z share no page row, so their writes may go in
-                // either order.
-                unsigned zLanes = zWrite ? zPass : 0u, frameLanes = framePass;
-                if (wholeFrame) {
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[0]), colours);
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + fa[2]), _mm_unpackhi_epi64(colours, colours));
-                    frameLanes = 0;
-                }
-                if (zLanes == 15 && zbits == 32) {
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + za[0]), zs);
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(mem + za[2]), _mm_unpackhi_epi64(zs, zs));
-                    zLanes = 0;
-                }
-                for (unsigned m = zLanes | frameLanes; m; m &= m - 1) {
-                    const int k = __builtin_ctz(m);
-                    if (zLanes >> k & 1u) {
-                        if (zbits == 16) {
-                            const std::uint16_t h = static_cast<std::uint16_t>(zv[k]);
-                            std::memcpy(mem + za[k], &h, 2);
-                        } else if (zbits == 24) {
-                            std::uint32_t w;
-                            std::memcpy(&w, mem + za[k], 4);
-                            w = (w & 0xFF000000u) | (zv[k] & 0xFFFFFFu);
-                            std::memcpy(mem + za[k], &w, 4);
-                        } else {
-                            std::memcpy(mem + za[k], &zv[k], 4);
-                        }
-                    }
-                    if (frameLanes >> k & 1u) std::memcpy(mem + fa[k], &out[k], 4);
-                }
-            }
+            });
             if (Iip) colour = _mm_add_epi32(colour, colourGx4);
             if (Fge) fog = _mm_add_epi32(fog, fogGx4);
             z01 = _mm_add_epi64(z01, zGx4);
@@ -1502,16 +1573,21 @@ void Rasterizer::Sprite(DrawState& s, const Vertex& a, const Vertex& b) {
         s.wms < 2 && s.wmt < 2 && !s.fge && !s.abe && (!s.ate || s.atst == 1) && !s.date && !s.zRead &&
         !s.zWrite && s.fpsm == KVO_GS_PSMCT32 && s.fbmsk == 0 && !s.fba) {
         const auto wrap = [](int c, int size, int mode) { return mode == 0 ? c & (size - 1) : std::clamp(c, 0, size - 1); };
+        // A column's texel is the same in every row.
+        const int columns = px1 - px0 + 1;
+        m_SpriteU.resize(static_cast<std::size_t>(columns));
+        for (int i = 0; i < columns; ++i) {
+            const std::int64_t unum = static_cast<std::int64_t>(px0 + i) * 16 - x0;
+            const std::int32_t u16 = static_cast<std::int32_t>(u0 + (static_cast<std::int64_t>(u1 - u0) * unum) / dxs);
+            m_SpriteU[std::size_t(i)] = wrap(u16 >> 4, l0.w, s.wms);
+        }
+        const std::int32_t* colU = m_SpriteU.data();
         for (int y = py0; y <= py1; ++y) {
             const std::int64_t vnum = static_cast<std::int64_t>(y) * 16 - y0;
             const std::int32_t v16 = static_cast<std::int32_t>(v0 + (static_cast<std::int64_t>(v1 - v0) * vnum) / dys);
             const std::uint32_t* texels = l0.decoded + (wrap(v16 >> 4, l0.h, s.wmt) << l0.wLog);
             const std::uint32_t* fr32 = fRow.Row(y);
-            for (int x = px0; x <= px1; ++x) {
-                const std::int64_t unum = static_cast<std::int64_t>(x) * 16 - x0;
-                const std::int32_t u16 = static_cast<std::int32_t>(u0 + (static_cast<std::int64_t>(u1 - u0) * unum) / dxs);
-                std::memcpy(mem + fRow.At(fr32, x), &texels[wrap(u16 >> 4, l0.w, s.wms)], 4);
-            }
+            for (int i = 0; i < columns; ++i) std::memcpy(mem + fRow.At(fr32, px0 + i), &texels[colU[i]], 4);
         }
         return;
     }
@@ -1542,47 +1618,110 @@ void Rasterizer::Sprite(DrawState& s, const Vertex& a, const Vertex& b) {
         }
         return;
     }
-    // The same pixels with the shading's switches fixed for the sprite and
-    // what each row shares worked out once a row.
-    auto rows = [&]<bool Tme, bool Fge, bool Abe>() {
-        const bool fst = s.fst;
+    // The common sprite four pixels at a time in SSE2 lanes, through the span
+    // walk's group shading: a 32-bit frame without the destination alpha
+    // test, flat colour, Z and fog, UV coordinates on one decoded level,
+    // and a Z buffer that shares no page row with the frame.
+    if (SpanFrame(s) && (!s.tme || s.fst)) {
+        bool bilinear = false;
+        const int level = s.tme ? SpriteLevel(s, &bilinear) : 0;
+        const bool zApart = (!s.zRead && !s.zWrite) ||
+                            !RunsMeet(BufferRun(s.fbp, s.fbw, s.fPageHeight, px0, py0, px1, py1),
+                                      BufferRun(s.zbp, s.fbw, s.zPageHeight, px0, py0, px1, py1));
+        if (level >= 0 && zApart) {
+            // Lane j holds column first + j; columns outside the sprite
+            // repeat its first one (any value samples safely).
+            const int first = px0 & ~3, groups = (px1 - first + 4) >> 2;
+            m_SpriteU.resize(static_cast<std::size_t>(groups) * 4);
+            for (int j = 0; j < groups * 4; ++j) {
+                const int x = std::clamp(first + j, px0, px1);
+                const std::int64_t unum = static_cast<std::int64_t>(x) * 16 - x0;
+                m_SpriteU[std::size_t(j)] = s.tme ? static_cast<std::int32_t>(u0 + (static_cast<std::int64_t>(u1 - u0) * unum) / dxs) : 0;
+            }
+            auto walk = [&]<bool Tme, bool Fge, bool Abe, bool Bilinear>() {
+                const GroupShade<Tme, Fge, Abe, Bilinear> group(s, level, b.rgba);
+                const __m128i zs = _mm_set1_epi32(static_cast<int>(std::min(b.z, s.zmax)));
+                const __m128i fog = _mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(b.f) << kFrac));
+                const std::int32_t* colU = m_SpriteU.data();
+                const unsigned lead = (1u << (px0 - first)) - 1;
+                for (int y = py0; y <= py1; ++y) {
+                    const std::int64_t vnum = static_cast<std::int64_t>(y) * 16 - y0;
+                    const __m128i v16 = _mm_set1_epi32(Tme ? static_cast<std::int32_t>(v0 + (static_cast<std::int64_t>(v1 - v0) * vnum) / dys) : 0);
+                    const std::uint32_t* fr32 = fRow.Row(y);
+                    const std::uint32_t* zr32 = zRow.Row(y);
+                    for (int j = 0; j < groups; ++j) {
+                        const int px = first + 4 * j;
+                        const unsigned pass = ((1u << std::min(4, px1 - px + 1)) - 1) & ~(j == 0 ? lead : 0u);
+                        alignas(16) std::uint32_t fa[4], za[4];
+                        GroupAddresses(fRow, fr32, zRow, zr32, px, fa, za);
+                        const __m128i u16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colU + 4 * j));
+                        group.Draw(mem, pass, zs, fog, fa, za, [&](__m128i&, __m128i&, __m128i& u, __m128i& v) __attribute__((always_inline)) {
+                            u = u16;
+                            v = v16;
+                        });
+                    }
+                }
+            };
+            WithSwitches((s.tme ? 1 : 0) | (s.fge ? 2 : 0) | (s.abe ? 4 : 0) | (s.tme && bilinear ? 8 : 0), walk);
+            return;
+        }
+    }
+    // The same pixels with the shading's switches fixed for the sprite, the
+    // state copied into the walk, and what each row or column shares worked
+    // out once: a column's U (and with STQ its Q and level) is the same in
+    // every row.
+    const int columns = px1 - px0 + 1;
+    if (s.tme) {
+        m_SpriteU.resize(static_cast<std::size_t>(columns));
+        if (!s.fst) {
+            m_SpriteQ.resize(static_cast<std::size_t>(columns));
+            m_SpriteLod.resize(static_cast<std::size_t>(columns));
+        }
         const int lodScale = 1 << s.lodL, lodK = s.lodK;
+        for (int i = 0; i < columns; ++i) {
+            const std::int64_t unum = static_cast<std::int64_t>(px0 + i) * 16 - x0;
+            if (s.fst) {
+                m_SpriteU[std::size_t(i)] = static_cast<std::int32_t>(u0 + (static_cast<std::int64_t>(u1 - u0) * unum) / dxs);
+            } else {
+                const double fx = static_cast<double>(unum) / static_cast<double>(dxs);
+                const double q = q0 + (q1 - q0) * fx;
+                m_SpriteQ[std::size_t(i)] = q;
+                m_SpriteU[std::size_t(i)] = FloorToInt(static_cast<float>((s0 + (s1 - s0) * fx) / q * tw16));
+                m_SpriteLod[std::size_t(i)] = -Log2Fixed(static_cast<float>(q)) * lodScale + lodK;
+            }
+        }
+    }
+    auto rows = [&]<bool Tme, bool Fge, bool Abe, bool Plain>() {
+        const PixelState ps(s);
+        const bool fst = s.fst;
+        const std::int32_t* colU = m_SpriteU.data();
+        const double* colQ = m_SpriteQ.data();
+        const int* colLod = m_SpriteLod.data();
+        Frag f = fr;
         for (int y = py0; y <= py1; ++y) {
             const double fy = (static_cast<double>(y) * 16 - y0) / static_cast<double>(dys);
             const std::int64_t vnum = static_cast<std::int64_t>(y) * 16 - y0;
             const std::uint32_t* fr32 = fRow.Row(y);
             const std::uint32_t* zr32 = zRow.Row(y);
-            if (Tme && fst) fr.v16 = static_cast<std::int32_t>(v0 + (static_cast<std::int64_t>(v1 - v0) * vnum) / dys);
+            if (Tme && fst) f.v16 = static_cast<std::int32_t>(v0 + (static_cast<std::int64_t>(v1 - v0) * vnum) / dys);
             const double tRow = t0 + (t1 - t0) * fy;
-            for (int x = px0; x <= px1; ++x) {
+            for (int i = 0; i < columns; ++i) {
+                const int x = px0 + i;
                 if (Tme) {
-                    const std::int64_t unum = static_cast<std::int64_t>(x) * 16 - x0;
-                    if (fst) {
-                        fr.u16 = static_cast<std::int32_t>(u0 + (static_cast<std::int64_t>(u1 - u0) * unum) / dxs);
-                    } else {
-                        const double fx = static_cast<double>(unum) / static_cast<double>(dxs);
-                        const double q = q0 + (q1 - q0) * fx;
-                        fr.u16 = FloorToInt(static_cast<float>((s0 + (s1 - s0) * fx) / q * tw16));
-                        fr.v16 = FloorToInt(static_cast<float>(tRow / q * th16));
-                        fr.lod16 = -Log2Fixed(static_cast<float>(q)) * lodScale + lodK;
+                    f.u16 = colU[i];
+                    if (!fst) {
+                        f.v16 = FloorToInt(static_cast<float>(tRow / colQ[i] * th16));
+                        f.lod16 = colLod[i];
                     }
                 }
-                fr.px = x;
-                fr.py = y;
-                Shade<true, Tme, Fge, Abe>(st, m_Memory, mem, fr, fRow.At(fr32, x), zRow.At(zr32, x));
+                f.px = x;
+                f.py = y;
+                Shade<true, Tme, Fge, Abe, Plain>(ps, m_Memory, mem, f, fRow.At(fr32, x), zRow.At(zr32, x));
             }
         }
     };
-    switch ((s.tme ? 1 : 0) | (s.fge ? 2 : 0) | (s.abe ? 4 : 0)) {
-    case 0: rows.template operator()<false, false, false>(); break;
-    case 1: rows.template operator()<true, false, false>(); break;
-    case 2: rows.template operator()<false, true, false>(); break;
-    case 3: rows.template operator()<true, true, false>(); break;
-    case 4: rows.template operator()<false, false, true>(); break;
-    case 5: rows.template operator()<true, false, true>(); break;
-    case 6: rows.template operator()<false, true, true>(); break;
-    default: rows.template operator()<true, true, true>(); break;
-    }
+    const bool plain = PlainFrame(s);
+    WithSwitches((s.tme ? 1 : 0) | (s.fge ? 2 : 0) | (s.abe ? 4 : 0) | (plain ? 8 : 0), rows);
 }
 
 void Rasterizer::Triangle(DrawState& s, const Vertex& a, const Vertex& b, const Vertex& c) {

@@ -173,6 +173,10 @@ private:
     GsMemory& m_Memory;
     TextureCache m_Cache;
     bool m_Reference = false;
+    // A sprite's per-column texture coordinates.
+    std::vector<std::int32_t> m_SpriteU;
+    std::vector<double> m_SpriteQ;
+    std::vector<int> m_SpriteLod;
 };
 
 }  // namespace gsraster

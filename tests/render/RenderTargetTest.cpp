@@ -193,3 +193,53 @@ TEST_F(RenderTargets, ATargetTextureDrawsItsPictureAndLevelsOncePerFrameThenResu
 }
 
 }  // namespace
+
+// Streamed pictures placed later in a frame can take a drawn target's pages
+// (the streaming area wraps round). Drawn from again in that frame, the
+// target is placed anew and must be drawn again there, not sampled from
+// pages that hold another picture.
+struct CountedFill {
+    std::uint32_t rgb = 0;
+    int calls = 0;
+};
+void CountedFillTarget(void* user, RenderTarget& target, DrawList& list, TextureList* textures) {
+    auto* fill = static_cast<CountedFill*>(user);
+    ++fill->calls;
+    FillTarget(&fill->rgb, target, list, textures);
+}
+
+TEST_F(RenderTargets, ATargetWrittenOverInItsFrameIsDrawnAgainWhereItIsPlacedNext) {
+    View& view = View::m_instance;
+    CountedFill mine{0x2060A0};
+    RenderTarget t("mine", 64, 64, KVO_GS_PSMCT32, 0, false);
+    t.SetDrawCallback(&CountedFillTarget, &mine);
+    t.RegisterTexture();
+    Texture* texture = TexManager::GetTexture(t.m_TextureId);
+    ASSERT_NE(texture, nullptr);
+    DrawList list;
+    list.BeginOnDrawHeap();
+    texture->Draw(list, nullptr);
+    ASSERT_TRUE(t.IsPlaced());
+    EXPECT_EQ(mine.calls, 1);
+    // Other streamed targets of another colour until one lands on its pages.
+    CountedFill other{0x10F010};
+    std::vector<std::unique_ptr<RenderTarget>> others;
+    while (t.IsPlaced() && others.size() < 64) {
+        others.push_back(std::make_unique<RenderTarget>(("other" + std::to_string(others.size())).c_str(), 64, 64,
+                                                        KVO_GS_PSMCT32, 0, false));
+        others.back()->SetDrawCallback(&CountedFillTarget, &other);
+        others.back()->RegisterTexture();
+        TexManager::GetTexture(others.back()->m_TextureId)->Draw(list, nullptr);
+    }
+    ASSERT_FALSE(t.IsPlaced()) << "the streaming area never wrapped round";
+    // Sampled again in the same frame: placed and drawn again.
+    texture->Draw(list, nullptr);
+    ASSERT_TRUE(t.IsPlaced());
+    EXPECT_EQ(mine.calls, 2);
+    texture->Draw(list, nullptr);
+    EXPECT_EQ(mine.calls, 2);  // once a placement
+    view.SendFrameAndFlip(list.End(), nullptr, 1);
+    GsMemory& mem = Gs::Instance().Memory();
+    for (int y : {0, 31, 63})
+        for (int x : {0, 40, 63}) EXPECT_EQ(mem.ReadPixel(KVO_GS_PSMCT32, t.m_TexelAddress / 256, 1, x, y) & 0xFFFFFF, mine.rgb);
+}

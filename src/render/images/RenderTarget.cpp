@@ -218,6 +218,8 @@ void RenderTarget::PlaceInArena(VramArena& arena) {
 
 void RenderTarget::PlaceInStreamingArea(StreamingArea& area, std::uint32_t pages) {
     m_Placement[0] = m_Placement[1] = 0;
+    // New pages hold whatever was there: the picture is drawn again.
+    m_DrawnFrame = kNotDrawn;
     m_TexelAddress = area.Allocate(pages * kTargetPage);
     m_ClutAddress = kNone;
     m_Image.SetTexelAddress(m_TexelAddress);
@@ -227,6 +229,8 @@ void RenderTarget::PlaceInStreamingArea(StreamingArea& area, std::uint32_t pages
 
 void RenderTarget::ForgetPlacement() {
     m_Placement[0] = m_Placement[1] = 0;
+    // Its pages are another picture's now: placed again, it is drawn again.
+    m_DrawnFrame = kNotDrawn;
     m_TexelAddress = m_ClutAddress = kNone;
     m_Image.SetTexelAddress(kNone);
     UpdateBufferAddresses();

@@ -97,7 +97,9 @@ public:
     int m_TextureId = -1;
     DrawCallback m_pDrawCallback = nullptr;
     void* m_pDrawUser = nullptr;
-    std::uint32_t m_DrawnFrame = 0xFFFFFFFFu;  // View frame of the last draw packets
+    static constexpr std::uint32_t kNotDrawn = 0xFFFFFFFFu;
+    // View frame of the last draw packets (kNotDrawn since placed anew).
+    std::uint32_t m_DrawnFrame = kNotDrawn;
 
 private:
     RenderTarget(const char* name);

@@ -28,6 +28,7 @@ struct CrowdPicture {
     RenderTarget* target = nullptr;
     int set = 0, band = 0;
     int drawn = 0;
+    std::uint32_t countedFrame = 0xFFFFFFFFu;
 };
 
 CrowdPicture s_CrowdPictures[2][CrowdTargets::kPerSet];
@@ -60,7 +61,11 @@ void DrawCrowdPicture(void* user, RenderTarget& target, DrawList& list, TextureL
             s_CrowdFiguresCounting[i] = 0;
         }
     }
-    s_CrowdFiguresCounting[picture->set] += std::min(end, Crowd::kFigures);
+    // A picture drawn again in a frame counts its figures once.
+    if (picture->countedFrame != s_CrowdFiguresFrame) {
+        picture->countedFrame = s_CrowdFiguresFrame;
+        s_CrowdFiguresCounting[picture->set] += std::min(end, Crowd::kFigures);
+    }
     Camera camera = s_CrowdFigureCamera;
     camera.m_pLayer = target.m_pLayer;
     camera.UpdateMatrices();
@@ -79,6 +84,7 @@ void CrowdTargets::Create() {
             p.set = set;
             p.band = band;
             p.drawn = 0;
+            p.countedFrame = 0xFFFFFFFFu;
             char name[16];
             CrowdPictureName(set, band, name);
             // Cleared to nothing: only the figures pass the rows' alpha test.
@@ -158,6 +164,16 @@ CrowdRenderNode::CrowdRenderNode(DynamicMeshBuffer& buffer, int band, int textur
 }
 
 void CrowdRenderNode::Draw(const Camera& camera, DrawList& list, TextureList* textures, const DrawContext* context) {
+    // Pictures streamed later in the frame may have been placed over this
+    // band's picture since the section drew it: it is placed and drawn
+    // again here, before its rows sample it, and the scene's camera and the
+    // pass's draw state come back after.
+    if (m_pTexture != nullptr && !m_pTexture->IsPlaced() && m_pTexture->PrepareForDraw(list, textures)) {
+        list.AddCameraMatrices(camera);
+        list.SetupCamera(camera);
+        if (list.m_TranslucentPass == 1) SelectTranslucentDrawState(list, nullptr);
+        else SelectOpaqueDrawState(list, nullptr);
+    }
     RenderNode::Draw(camera, list, textures, context);
 }
 
