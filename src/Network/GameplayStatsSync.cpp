@@ -174,7 +174,7 @@ void GameplayStatsUpdateMessage::Write(BitStream& stream)
     }
     if (m_Flags & kFinalFlag) {
         stream.WriteBits(std::uint32_t(s_Final) & 31, 5);
-        if (s_Final == 1) NetworkGame::Log("NETFINAL", "%d-%d", gMatchAdmin.m_HomeGoals, gMatchAdmin.m_AwayGoals);
+        if (s_Final == 1) NetworkGame::Log("NETMATCHEND", "%d-%d", gMatchAdmin.m_HomeGoals, gMatchAdmin.m_AwayGoals);
         s_Final = 0;
     }
 }
@@ -223,7 +223,7 @@ void GameplayStatsUpdateMessage::Read(BitStream& stream, const NetMessageEntry&,
         if (home > oldHome) ms_OnGoal(0, home, away);
         if (away > oldAway) ms_OnGoal(1, home, away);
     }
-    if (final == 1) NetworkGame::Log("NETFINAL", "%d-%d", home, away);
+    if (final == 1) NetworkGame::Log("NETMATCHEND", "%d-%d", home, away);
 }
 
 void GameplayStatsUpdateMessage::UpdateSync()

@@ -641,7 +641,7 @@ TEST_F(OnlineMatchTest, TheMatchEndOpensTheStatisticsAndSendsTheFinalOnce)
     const auto stats = Bodies(GameplayStatsUpdateMessage::kType);
     ASSERT_EQ(stats.size(), 1u);
     EXPECT_EQ(Bodies(MenuMessage::kType), (std::vector<std::vector<std::uint8_t>>{{13, 255}}));
-    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "NETFINAL 0-0"), g_log.end());
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "NETMATCHEND 0-0"), g_log.end());
 
     // A client reads the final; its own end opens the menu over menu 2 and
     // sends no statistics.
@@ -653,7 +653,7 @@ TEST_F(OnlineMatchTest, TheMatchEndOpensTheStatisticsAndSendsTheFinalOnce)
     g_menuShown = 2;
     game->m_ErrorState = 0;
     Receive(GameplayStatsUpdateMessage::kType, stats[0], 1);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"NETFINAL 0-0"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"NETMATCHEND 0-0"}));
     NetworkGame::SendMenuMessage(13, 255);
     EXPECT_EQ(g_menuShown, 3);
     EXPECT_EQ(game->m_ErrorState, 1);
