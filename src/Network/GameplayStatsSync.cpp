@@ -1,6 +1,7 @@
 #include "Network/GameplayStatsSync.h"
 
 #include "Network/BitStream.h"
+#include "Network/MatchMessages.h"
 #include "Network/NetMessageManager.h"
 #include "gamedata/MatchAdmin.h"
 
@@ -18,6 +19,10 @@ struct Copy {
 } s_Copy;
 int s_Timer = 60;
 constexpr int kInterval = 60;
+// The serving console decided the match's end: the next update says so,
+// once.
+int s_Final = 0;
+bool s_FinalSent = false;
 
 // The widths of the team fields by mask bit for a width selector.
 int TeamFieldBits(int bit, int selector)
@@ -90,6 +95,27 @@ void GameplayStatsUpdateMessage::ResetCopy()
     s_Copy.awayGoals = gMatchAdmin.m_AwayGoals;
     s_Copy.period = gMatchAdmin.m_Period;
     s_Timer = kInterval;
+    s_Final = 0;
+    s_FinalSent = false;
+}
+
+void GameplayStatsUpdateMessage::SendFinal()
+{
+    if (s_FinalSent) return;
+    s_FinalSent = true;
+    s_Final = 1;
+    SendNow();
+}
+
+void GameplayStatsUpdateMessage::SendNow()
+{
+    NetMessageManager* manager = NetMessageManager::GetInstance();
+    if (!manager) return;
+    auto* registered = static_cast<GameplayStatsUpdateMessage*>(manager->GetRegistered(kType));
+    if (!registered) return;
+    registered->BuildChanges();
+    manager->QueueCopy(registered);
+    s_Timer = kInterval;
 }
 
 NetMessage* GameplayStatsUpdateMessage::Clone()
@@ -113,7 +139,8 @@ bool GameplayStatsUpdateMessage::BuildChanges()
     if (gMatchAdmin.m_HomeGoals != s_Copy.homeGoals) m_TeamMask |= kHomeGoals;
     if (gMatchAdmin.m_AwayGoals != s_Copy.awayGoals) m_TeamMask |= kAwayGoals;
     m_Flags = m_TeamMask ? 1 : 0;
-    m_BitCount = 4;
+    if (s_Final) m_Flags |= kFinalFlag;
+    m_BitCount = 4 + (s_Final ? 5 : 0);
     if (m_TeamMask) {
         m_BitCount += kTeamFields + 4;
         for (int bit = 0; bit < kTeamFields; ++bit)
@@ -131,18 +158,24 @@ int GameplayStatsUpdateMessage::Size()
 void GameplayStatsUpdateMessage::Write(BitStream& stream)
 {
     const int selector = Selector();
-    stream.WriteBits(m_Flags & 1, 4);
-    if (!(m_Flags & 1)) return;
-    stream.WriteBits(m_TeamMask, kTeamFields);
-    stream.WriteBits(std::uint32_t(selector), 4);
-    for (int bit = 0; bit < kTeamFields; ++bit) {
-        if (!(m_TeamMask & (1u << bit))) continue;
-        const int bits = TeamFieldBits(bit, selector);
-        std::uint32_t value = 0;
-        if (bit == 4) value = std::uint32_t(s_Copy.period = gMatchAdmin.m_Period);
-        if (bit == 13) value = std::uint32_t(s_Copy.homeGoals = gMatchAdmin.m_HomeGoals);
-        if (bit == 14) value = std::uint32_t(s_Copy.awayGoals = gMatchAdmin.m_AwayGoals);
-        stream.WriteBits(value, bits);
+    stream.WriteBits(m_Flags & (1 | kFinalFlag), 4);
+    if (m_Flags & 1) {
+        stream.WriteBits(m_TeamMask, kTeamFields);
+        stream.WriteBits(std::uint32_t(selector), 4);
+        for (int bit = 0; bit < kTeamFields; ++bit) {
+            if (!(m_TeamMask & (1u << bit))) continue;
+            const int bits = TeamFieldBits(bit, selector);
+            std::uint32_t value = 0;
+            if (bit == 4) value = std::uint32_t(s_Copy.period = gMatchAdmin.m_Period);
+            if (bit == 13) value = std::uint32_t(s_Copy.homeGoals = gMatchAdmin.m_HomeGoals);
+            if (bit == 14) value = std::uint32_t(s_Copy.awayGoals = gMatchAdmin.m_AwayGoals);
+            stream.WriteBits(value, bits);
+        }
+    }
+    if (m_Flags & kFinalFlag) {
+        stream.WriteBits(std::uint32_t(s_Final) & 31, 5);
+        if (s_Final == 1) NetworkGame::Log("NETMATCHEND", "%d-%d", gMatchAdmin.m_HomeGoals, gMatchAdmin.m_AwayGoals);
+        s_Final = 0;
     }
 }
 
@@ -180,7 +213,7 @@ void GameplayStatsUpdateMessage::Read(BitStream& stream, const NetMessageEntry&,
             if (EventBits(kind) > 32) stream.ReadBits(EventBits(kind) - 32);
         }
     }
-    if (flags & 8) stream.ReadBits(5);
+    const int final = (flags & kFinalFlag) ? int(stream.ReadBits(5)) : 0;
     if (stream.Failed()) return;
     const int oldHome = gMatchAdmin.m_HomeGoals, oldAway = gMatchAdmin.m_AwayGoals;
     gMatchAdmin.m_Period = period;
@@ -190,6 +223,7 @@ void GameplayStatsUpdateMessage::Read(BitStream& stream, const NetMessageEntry&,
         if (home > oldHome) ms_OnGoal(0, home, away);
         if (away > oldAway) ms_OnGoal(1, home, away);
     }
+    if (final == 1) NetworkGame::Log("NETMATCHEND", "%d-%d", home, away);
 }
 
 void GameplayStatsUpdateMessage::UpdateSync()

@@ -3,9 +3,9 @@
 // in the statistics update message (type 10), which the clients store into
 // their own match administration.
 //
-// This first version carries the team section's goals and period; the
-// other team fields, the player figures and the panel events are read (so
-// the body is passed over whole) but not stored or sent.
+// This first version carries the team section's goals and period and the
+// match's end; the other team fields, the player figures and the panel
+// events are read (so the body is passed over whole) but not stored or sent.
 #pragma once
 
 #include "Network/NetMessage.h"
@@ -22,6 +22,8 @@ public:
         kHomeGoals = 0x2000,
         kAwayGoals = 0x4000,
     };
+    // The flags word's bit for the match's end (its value follows in 5 bits).
+    static constexpr std::uint8_t kFinalFlag = 8;
     static constexpr int kTeamFields = 17;
     static constexpr int kPlayerRecords = 52;
     static constexpr int kEndOfRecords = 63;
@@ -49,6 +51,11 @@ public:
     // The last-sent copy follows the live figures (the match's start, and
     // a console that starts serving).
     static void ResetCopy();
+    // Queues an update at once, whatever changed.
+    static void SendNow();
+    // The serving console decided the match's end: the next update carries
+    // the final flag (once a match), and goes at once.
+    static void SendFinal();
 
     // A client heard of a goal of that side (0 home, 1 away).
     static void (*ms_OnGoal)(int side, int homeGoals, int awayGoals);

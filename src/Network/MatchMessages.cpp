@@ -66,6 +66,7 @@ void InstallMatchMessages(NetMessageManager& manager)
     InstallMessagePool<StateChangeMessage>(manager);
     InstallMessagePool<PenaltyMessage>(manager);
     InstallMessagePool<DirectorsChoiceMessage>(manager);
+    InstallMessagePool<EnergyStatsMessage>(manager);
 }
 
 }  // namespace NetworkGame
@@ -663,3 +664,49 @@ void DirectorsChoiceMessage::Read(BitStream& stream, const NetMessageEntry&, Net
     Log("NETCAMERA", "director %d %d %d shot %d", choice, first, second, shot);
     if (GetMatchCalls().selectCamera) GetMatchCalls().selectCamera(choice, first, second, shot);
 }
+
+// Players' energy.
+
+NetMessage* EnergyStatsMessage::Clone() { return AllocateMessageCopy(*this); }
+
+void EnergyStatsMessage::Update() { m_SendEnabled = IsServing() ? 1 : 0; }
+
+void EnergyStatsMessage::Write(BitStream& stream)
+{
+    const NetworkGame::MatchCalls& calls = GetMatchCalls();
+    int total[2] = {0, 0};
+    for (int side = 0; side < 2; ++side)
+        for (int place = 0; place < kPlaces; ++place) {
+            float energy = 0.0f;
+            int value = 0;
+            if (calls.placeEnergy && calls.placeEnergy(side, place, &energy)) {
+                energy = energy < 0.0f ? 0.0f : (energy > 1.0f ? 1.0f : energy);
+                value = static_cast<int>(energy * 100.0f);
+            }
+            stream.WriteBits(static_cast<std::uint32_t>(value), 7);
+            total[side] += value;
+        }
+    Log("NETENERGY", "%d %d", total[0], total[1]);
+}
+
+void EnergyStatsMessage::Read(BitStream& stream, const NetMessageEntry&, NetMessage*)
+{
+    int values[2][kPlaces];
+    for (auto& side : values)
+        for (int& value : side) value = static_cast<int>(stream.ReadBits(7));
+    if (stream.Failed() || IsServing()) return;
+    const NetworkGame::MatchCalls& calls = GetMatchCalls();
+    int total[2] = {0, 0};
+    for (int side = 0; side < 2; ++side)
+        for (int place = 0; place < kPlaces; ++place) {
+            // 7 bits reach 127: above 100 is clamped to full.
+            const int value = values[side][place] > 100 ? 100 : values[side][place];
+            float energy = 0.0f;
+            if (!calls.placeEnergy || !calls.placeEnergy(side, place, &energy)) continue;
+            total[side] += value;
+            if (calls.setPlaceEnergy) calls.setPlaceEnergy(side, place, static_cast<float>(value) / 100.0f);
+        }
+    ++m_Received;
+    Log("NETENERGY", "%d %d", total[0], total[1]);
+}
+

@@ -53,6 +53,11 @@ struct MatchCalls {
     int (*entitySlot)(int index) = nullptr;
     // The in-game wait menu moves on (a client's introduction cut-scene).
     void (*leaveWaitMenu)() = nullptr;
+    // The energy (0 to 1) of the player at a squad place (0-10) of a side;
+    // false when the place's player was sent off or there is none. Setting
+    // it leaves a sent-off player alone.
+    bool (*placeEnergy)(int side, int place, float* energy) = nullptr;
+    void (*setPlaceEnergy)(int side, int place, float energy) = nullptr;
 };
 void SetMatchCalls(const MatchCalls& calls);
 const MatchCalls& GetMatchCalls();
@@ -295,4 +300,22 @@ public:
     std::uint8_t m_First = 0;
     std::uint8_t m_Second = 0;
     int m_Shot = 0;
+};
+
+// The players' energy as the serving console's match keeps it (type 20),
+// sent every 150 frames: eleven places a side, 7 bits each in hundredths.
+class EnergyStatsMessage : public NetMessage {
+public:
+    static constexpr int kType = 20;
+    static constexpr int kPlaces = 11;
+    EnergyStatsMessage() : NetMessage(kType, 0, 0, 150, 0, 0) {}
+    NetMessage* Clone() override;
+    // Sent by the serving console only.
+    void Update() override;
+    void Write(BitStream& stream) override;
+    // A sent-off player's value is passed over.
+    void Read(BitStream& stream, const NetMessageEntry& entry, NetMessage* registered) override;
+    int Size() override { return 20; }
+
+    int m_Received = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "Network/BitStream.h"
 #include "Network/ControllerServer.h"
+#include "Network/GameplayStatsSync.h"
 #include "Network/MatchMessages.h"
 #include "Network/NetMessageManager.h"
 #include "Network/NetMigrationServer.h"
@@ -91,6 +92,7 @@ int MenuMessage::MenuOfAction(int action, bool fromServer, int localSide)
     case 7: return fromServer ? 18 : 0;
     case 5: return fromServer ? 21 : 0;
     case 9: return fromServer ? 22 : 0;
+    case 13: return 3;
     default: return 0;
     }
 }
@@ -112,6 +114,12 @@ void MenuMessage::PerformMessageAction(int action)
         // the other answer leaves the network game.
         if (!fromServer && serving) NetworkGame::SendMenuMessage(action, kEveryone);
         if ((action == 5 || action == 9) && game != nullptr) game->SetErrorState(1);
+        break;
+    case 13:
+        // The match is over: the serving console's statistics say so to
+        // the clients, and a console leaving now is no longer an error.
+        if (serving) GameplayStatsUpdateMessage::SendFinal();
+        if (game != nullptr) game->SetErrorState(1);
         break;
     case 12:
         if (fromServer) {

@@ -38,6 +38,8 @@
 #include "Network/netinterface/TPGASInterface.h"
 #include "app/GameManager.h"
 #include "gamedata/MatchData.h"
+#include "gamedata/MatchManager.h"
+#include "gamedata/TeamManager.h"
 #include "match/AiBall.h"
 #include "match/AiClassRegistry.h"
 #include "match/AiGame.h"
@@ -317,6 +319,24 @@ int EntitySlot(int index)
 
 bool IsSetPiece() { return MatchQuery::IsSetPiece(); }
 
+// The players' energy by squad place, for the energy message.
+bool PlaceEnergy(int side, int place, float* energy)
+{
+    const TeamManager& team = gMatchManager.GetTeamManager(side);
+    if (place < 0 || place >= TeamManager::kSquadSize) return false;
+    const TeamManager::SquadEntry& entry = team.GetSquadEntry(place);
+    if (entry.m_PlayerId < 0 || team.IsPlayerSentOff(place)) return false;
+    *energy = MatchQuery::GetPlayerEnergy(side, static_cast<short>(entry.m_PlayerId));
+    return true;
+}
+
+void SetPlaceEnergy(int side, int place, float energy)
+{
+    float current = 0.0f;
+    if (!PlaceEnergy(side, place, &current)) return;
+    MatchQuery::SetPlayerEnergy(side, static_cast<short>(gMatchManager.GetTeamManager(side).GetSquadEntry(place).m_PlayerId), energy);
+}
+
 void CameraTarget(int kind, int group, const void* model, int value, const float* position)
 {
     ActiveCameraState* camera = ActiveCameraState::Instance();
@@ -570,6 +590,8 @@ NetworkGameStartOfFrameTask::NetworkGameStartOfFrameTask(GameManager* match, std
     calls.isSetPiece = &IsSetPiece;
     calls.entitySlot = &EntitySlot;
     calls.leaveWaitMenu = &LeaveWaitMenu;
+    calls.placeEnergy = &PlaceEnergy;
+    calls.setPlaceEnergy = &SetPlaceEnergy;
     NetworkGame::SetMatchCalls(calls);
     NetworkGame::SetLogSink(&LogNetworkLine);
     ControllerMessage::ms_Records = ControllerMessage::ms_Refused = 0;

@@ -517,3 +517,72 @@ TEST_F(MatchMessagesTest, ShortBodiesChangeNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// Each console's players: energy by side and squad place, and who was sent
+// off there.
+struct EnergyTeams {
+    float energy[2][11] = {};
+    bool sentOff[2][11] = {};
+};
+EnergyTeams g_energyTeams;
+
+}  // namespace
+
+TEST_F(MatchMessagesTest, EnergyGoesFromTheServerInHundredthsSkippingTheSentOff)
+{
+    NetworkGame::MatchCalls calls = Calls();
+    calls.placeEnergy = [](int side, int place, float* energy) {
+        if (g_energyTeams.sentOff[side][place]) return false;
+        *energy = g_energyTeams.energy[side][place];
+        return true;
+    };
+    calls.setPlaceEnergy = [](int side, int place, float energy) { g_energyTeams.energy[side][place] = energy; };
+    NetworkGame::SetMatchCalls(calls);
+    auto* energy = Reg<EnergyStatsMessage>();
+    ASSERT_NE(energy, nullptr);
+    energy->Update();
+    EXPECT_EQ(energy->m_SendEnabled, 1);
+
+    g_energyTeams = EnergyTeams{};
+    for (int side = 0; side < 2; ++side)
+        for (int place = 0; place < 11; ++place) g_energyTeams.energy[side][place] = 0.5f + 0.04f * place - 0.2f * side;
+    g_energyTeams.energy[0][0] = 0.876f;  // truncated to 87
+    g_energyTeams.energy[0][1] = 1.3f;    // no more than full
+    g_energyTeams.sentOff[1][4] = true;   // sent off: 0 travels
+    std::vector<std::uint8_t> body(20, 0);
+    BitStream out(body.data(), static_cast<int>(body.size()));
+    energy->Write(out);
+    EXPECT_EQ(out.GetByteCount() * 8 + out.GetBitOffset(), 154);
+    const EnergyTeams server = g_energyTeams;
+
+    // The client's own view: full everywhere, its sent-off player (away
+    // place 7) keeps his.
+    g_serving = false;
+    energy->Update();
+    EXPECT_EQ(energy->m_SendEnabled, 0);
+    g_energyTeams = EnergyTeams{};
+    for (auto& side : g_energyTeams.energy)
+        for (float& value : side) value = 1.0f;
+    g_energyTeams.sentOff[1][7] = true;
+    g_energyTeams.sentOff[1][4] = true;
+    Receive(EnergyStatsMessage::kType, body);
+    EXPECT_EQ(energy->m_Received, 1);
+    EXPECT_FLOAT_EQ(g_energyTeams.energy[0][0], 0.87f);
+    EXPECT_FLOAT_EQ(g_energyTeams.energy[0][1], 1.0f);
+    EXPECT_FLOAT_EQ(g_energyTeams.energy[1][7], 1.0f);
+    EXPECT_FLOAT_EQ(g_energyTeams.energy[1][4], 1.0f);
+    for (int place = 2; place < 11; ++place)
+        EXPECT_NEAR(g_energyTeams.energy[0][place], server.energy[0][place], 0.0101f) << place;
+
+    // A value above 100 from a damaged body is full energy; a body cut short
+    // changes nothing.
+    std::vector<std::uint8_t> high(20, 0xff);
+    Receive(EnergyStatsMessage::kType, high);
+    EXPECT_FLOAT_EQ(g_energyTeams.energy[0][5], 1.0f);
+    g_energyTeams.energy[0][5] = 0.25f;
+    Receive(EnergyStatsMessage::kType, std::vector<std::uint8_t>(19, 0));
+    EXPECT_FLOAT_EQ(g_energyTeams.energy[0][5], 0.25f);
+    EXPECT_EQ(energy->m_Received, 2);
+}

@@ -3,6 +3,7 @@
 // console's decisions and what a client may ask for, the time-out manager's
 // frames, and the voice chat's codec and rings over the file headset.
 #include "Network/BitStream.h"
+#include "Network/GameplayStatsSync.h"
 #include "Network/MatchMessages.h"
 #include "Network/MenuMessage.h"
 #include "Network/NetworkGameHost.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -547,7 +549,7 @@ TEST_F(OnlineMatchTest, MenuActionsOpenTheTimeOutAndComplaintMenus)
                                            {2, true, -1, 13},  {6, true, 0, 16},   {6, true, 1, 14},  {4, true, 1, 19},
                                            {4, true, 0, 13},   {8, true, 0, 20},   {8, true, -1, 14}, {3, true, 0, 17},
                                            {3, false, 0, 0},   {7, true, 1, 18},   {5, true, 0, 21},  {9, true, 1, 22},
-                                           {9, false, 1, 0},   {0, true, 0, 0},    {11, true, 0, 0},  {13, true, 0, 0},
+                                           {9, false, 1, 0},   {0, true, 0, 0},    {11, true, 0, 0},  {13, true, 0, 3},
                                            {14, true, 0, 0},   {200, true, 0, 0}})
         EXPECT_EQ(MenuMessage::MenuOfAction(c.action, c.fromServer, c.side), c.menu) << c.action << " " << c.side;
 
@@ -607,6 +609,55 @@ TEST_F(OnlineMatchTest, MenuActionsOpenTheTimeOutAndComplaintMenus)
     EXPECT_EQ(g_menuShown, 0);
     EXPECT_EQ(NetworkGame::Manager::GetInstance()->m_TimeoutPauseRequested, 0);
     EXPECT_EQ(Bodies(MenuMessage::kType), (std::vector<std::vector<std::uint8_t>>{{10, 255}, {12, 255}}));
+
+    NetworkGame::Manager::Destroy();
+    MenuMessage::ms_OwnId = nullptr;
+    MenuMessage::ms_ServerId = nullptr;
+    NetworkGameHost::Install(nullptr);
+}
+
+// The match's end: the statistics' menu on every console over a pause
+// menu, no error notice after it, and the serving console's final update
+// sent once however often the end is heard.
+TEST_F(OnlineMatchTest, TheMatchEndOpensTheStatisticsAndSendsTheFinalOnce)
+{
+    GameplayStatsUpdateMessage::InstallAndRegister(*mm);
+    g_menuShown = 0;
+    g_menuSteps.clear();
+    NetworkGameHost::Install(&kMenuHost);
+    MenuMessage::ms_OwnId = [] { return g_own; };
+    MenuMessage::ms_ServerId = [] { return 1; };
+    NetworkGame::Manager* game = NetworkGame::Manager::Create();
+    g_serving = true;
+    g_own = 1;
+    g_menuShown = 1;
+    NetworkGame::SendMenuMessage(13, 255);
+    EXPECT_EQ(g_menuShown, 3);
+    EXPECT_EQ(g_menuSteps, (std::vector<std::string>{"leave 1", "open 3"}));
+    EXPECT_EQ(game->m_ErrorState, 1);
+    // A client's end arrives too: nothing more is sent.
+    Receive(MenuMessage::kType, {13, 255}, 2);
+    EXPECT_EQ(g_menuShown, 3);
+    const auto stats = Bodies(GameplayStatsUpdateMessage::kType);
+    ASSERT_EQ(stats.size(), 1u);
+    EXPECT_EQ(Bodies(MenuMessage::kType), (std::vector<std::vector<std::uint8_t>>{{13, 255}}));
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "NETMATCHEND 0-0"), g_log.end());
+
+    // A client reads the final; its own end opens the menu over menu 2 and
+    // sends no statistics.
+    g_log.clear();
+    ClearQueue();
+    GameplayStatsUpdateMessage::InstallAndRegister(*mm);
+    g_serving = false;
+    g_own = 2;
+    g_menuShown = 2;
+    game->m_ErrorState = 0;
+    Receive(GameplayStatsUpdateMessage::kType, stats[0], 1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"NETMATCHEND 0-0"}));
+    NetworkGame::SendMenuMessage(13, 255);
+    EXPECT_EQ(g_menuShown, 3);
+    EXPECT_EQ(game->m_ErrorState, 1);
+    EXPECT_TRUE(Bodies(GameplayStatsUpdateMessage::kType).empty());
 
     NetworkGame::Manager::Destroy();
     MenuMessage::ms_OwnId = nullptr;
