@@ -349,8 +349,10 @@ bool PaKeeperSave::Plan(int how, int withStyle, float d, float limit, bool stret
         oneTimeFlags &= ~kContactPlanned;
         return false;
     }
-    // Outside his area he may not take the ball in his hands: he parries.
-    if (how == kCatch && !InOwnArea(contactPoint)) {
+    // Outside his area he may not take the ball in his hands: he parries;
+    // so too a ball coming on at his line, which his dive would carry over
+    // it in his hands.
+    if (how == kCatch && (!InOwnArea(contactPoint) || MeetsAtHisLine(*gAiGame->ball, contactPoint))) {
         outcome = kParry;
         deflect = 1;
         kickVariant = DiveFamily(kParry, withStyle);
@@ -395,6 +397,21 @@ bool PaKeeperSave::LeavesWideNearLine(AiBall& ball, const Vec4& contact) const
         crossZ = at.z + v.z * (toLine / v.x);
     }
     return std::fabs(crossZ) > goal->goalWidth * 0.5f + 0.5f;
+}
+
+bool PaKeeperSave::MeetsAtHisLine(const AiBall& ball, const Vec4& contact) const
+{
+    const AiPlayer* p = GetPlayer();
+    const PitchGoal* goal = p != nullptr && p->team != nullptr ? p->team->GetOwnGoal() : nullptr;
+    if (goal == nullptr) {
+        return false;
+    }
+    // Distances into the pitch from his line: the contact's, and the ball's
+    // run towards the line (positive when it comes on).
+    const float inward = goal->goalLineX > 0.0f ? -1.0f : 1.0f;
+    const float depth = (contact.x - goal->goalLineX) * inward;
+    const float towards = -ball.GetVelocity().x * inward;
+    return depth < kCatchLineDepth && towards > 0.0f;
 }
 
 void PaKeeperSave::Enter()
