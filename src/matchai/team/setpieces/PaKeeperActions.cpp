@@ -351,8 +351,9 @@ bool PaKeeperSave::Plan(int how, int withStyle, float d, float limit, bool stret
     }
     // Outside his area he may not take the ball in his hands: he parries;
     // so too a ball coming on at his line, which his dive would carry over
-    // it in his hands.
-    if (how == kCatch && (!InOwnArea(contactPoint) || MeetsAtHisLine(*gAiGame->ball, contactPoint))) {
+    // it in his hands (a penalty down the middle he still catches, standing).
+    if (how == kCatch &&
+        (!InOwnArea(contactPoint) || (penalty == 0 && MeetsAtHisLine(*gAiGame->ball, contactPoint)))) {
         outcome = kParry;
         deflect = 1;
         kickVariant = DiveFamily(kParry, withStyle);
