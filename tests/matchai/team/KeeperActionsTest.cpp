@@ -609,7 +609,7 @@ TEST_F(KeeperActionsWorld, ABallRunningOutWideNearHisLineIsLeftToGoOut)
     }
 }
 
-// A shot coming on at his line he parries: caught there, the dive carries
+// A shot he meets at his line he parries: caught there, the dive carries
 // him over the line with the ball in his hands. Further out he catches it.
 TEST_F(KeeperActionsWorld, AShotMetAtHisLineIsParriedNotCaught)
 {
@@ -619,7 +619,7 @@ TEST_F(KeeperActionsWorld, AShotMetAtHisLineIsParriedNotCaught)
         float keeperDepth;
         int outcome;
     };
-    const Case cases[] = {{0.1f, PaKeeperSave::kParry}, {5.0f, PaKeeperSave::kCatch}};
+    const Case cases[] = {{0.1f, PaKeeperSave::kParry}, {1.0f, PaKeeperSave::kParry}, {5.0f, PaKeeperSave::kCatch}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "depth " << c.keeperDepth);
         aiworld::Teleport(keeper, Front(c.keeperDepth, 0.0f));

@@ -350,10 +350,11 @@ bool PaKeeperSave::Plan(int how, int withStyle, float d, float limit, bool stret
         return false;
     }
     // Outside his area he may not take the ball in his hands: he parries;
-    // so too a ball coming on at his line, which his dive would carry over
-    // it in his hands (a penalty down the middle he still catches, standing).
+    // so too a ball he would meet at his line, where the dive that gathers
+    // it carries him over the line with it in his hands (a penalty down the
+    // middle he still catches, standing).
     if (how == kCatch &&
-        (!InOwnArea(contactPoint) || (penalty == 0 && MeetsAtHisLine(*gAiGame->ball, contactPoint)))) {
+        (!InOwnArea(contactPoint) || (penalty == 0 && MeetsAtHisLine(contactPoint)))) {
         outcome = kParry;
         deflect = 1;
         kickVariant = DiveFamily(kParry, withStyle);
@@ -400,19 +401,16 @@ bool PaKeeperSave::LeavesWideNearLine(AiBall& ball, const Vec4& contact) const
     return std::fabs(crossZ) > goal->goalWidth * 0.5f + 0.5f;
 }
 
-bool PaKeeperSave::MeetsAtHisLine(const AiBall& ball, const Vec4& contact) const
+bool PaKeeperSave::MeetsAtHisLine(const Vec4& contact) const
 {
     const AiPlayer* p = GetPlayer();
     const PitchGoal* goal = p != nullptr && p->team != nullptr ? p->team->GetOwnGoal() : nullptr;
     if (goal == nullptr) {
         return false;
     }
-    // Distances into the pitch from his line: the contact's, and the ball's
-    // run towards the line (positive when it comes on).
+    // The contact's distance into the pitch from his line.
     const float inward = goal->goalLineX > 0.0f ? -1.0f : 1.0f;
-    const float depth = (contact.x - goal->goalLineX) * inward;
-    const float towards = -ball.GetVelocity().x * inward;
-    return depth < kCatchLineDepth && towards > 0.0f;
+    return (contact.x - goal->goalLineX) * inward < kCatchLineDepth;
 }
 
 void PaKeeperSave::Enter()
