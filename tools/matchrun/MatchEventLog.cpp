@@ -301,12 +301,27 @@ void MatchEventLog::ReadNewLaunch(const AiGame& game)
     }
 }
 
+namespace {
+// Body contacts of one player closer together than this (a few frames) are
+// the ball resting or rolling against him.
+constexpr float kOneContactGap = 0.1f;
+}  // namespace
+
 void MatchEventLog::ReadBodyTouch(const AiPlayerAction* touch, int team, int id, const Vec4& at)
 {
     // A ball that met the body: by the contact type of the part it met.
     const char* header = nullptr;
     if (IsA(touch, AiClassId::PABALLCOLLISION) != 0) {
         const int code = static_cast<const PaBallCollision*>(touch)->contactCode;
+        const float now = AiNow();
+        const bool sameContact =
+            id == m_BodyTouchPlayer && code == m_BodyTouchCode && now - m_BodyTouchTime < kOneContactGap;
+        m_BodyTouchPlayer = id;
+        m_BodyTouchCode = code;
+        m_BodyTouchTime = now;
+        if (sameContact) {
+            return;
+        }
         if (code == AiCharacter::ContactCodeOf(CharacterBallBody::kHead)) {
             header = "off the head";
         } else if (code == AiCharacter::ContactCodeOf(CharacterBallBody::kUpperArm)) {

@@ -131,6 +131,12 @@ private:
     // The ball's latest touch as last seen: its action and time.
     const void* m_SeenTouch = nullptr;
     float m_SeenTouchTime = -1.0f;
+    // The last ball that met a player's body: his id, the part's contact
+    // code and when. A ball lying against a body part meets it again each
+    // frame; those frames are one contact.
+    int m_BodyTouchPlayer = -1;
+    int m_BodyTouchCode = -1;
+    float m_BodyTouchTime = -1.0f;
     // The passes launched (PaPass::ms_Launches) when the log last counted
     // one: each launch is one pass or cross, whatever touch follows it.
     int m_CountedLaunches = -1;

@@ -7,6 +7,7 @@
 #include "matchai/team/GsStates.h"
 #include "matchai/team/setpieces/FreeKickRoles.h"
 #include "matchai/team/setpieces/FreeKickWall.h"
+#include "matchai/onball/PaSetPieceShot.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -526,6 +527,28 @@ TEST_F(FreeKickWorld, MarkersStandAtTheAttackersPlacesAndTheTakerRunsUp)
     const float d = Ground(attacking->taker->target, spot);
     EXPECT_GE(d, 0.5f - 0.01f);
     EXPECT_LE(d, 2.5f + 0.01f);
+}
+
+TEST_F(FreeKickWorld, TheHumansChargedShotCurlsAsTheComputersDoes)
+{
+    const TrFreeKick* attacking = static_cast<TrFreeKick*>(TrSetPiece::Of(attackers));
+    ASSERT_NE(attacking->taker, nullptr);
+    AiPlayer* taker = attacking->taker;
+    ASSERT_EQ(taker->GetRoleId(), AiClassId::PRFREEKICKTAKER);
+    // Once he stands at his run-up, before the computer's 4 s are up.
+    for (int frames = 0; frames < 150 && (TrSetPiece::Of(attackers)->phase != 0 || taker->action != nullptr);
+         ++frames) {
+        Step();
+    }
+    ASSERT_EQ(TrSetPiece::Of(attackers)->phase, 0);
+    ASSERT_EQ(taker->action, nullptr) << taker->action->GetClassId();
+    ASSERT_EQ(static_cast<PrFreeKickTaker*>(taker->role)->FireChargedShot(0.5f), 1);
+    ASSERT_NE(IsA(taker->action, AiClassId::PASETPIECESHOT), 0);
+    // Both terms within the widest reach (an accuracy of 0), not both 0.
+    const Vec4 spin = static_cast<const PaSetPieceShot*>(taker->action)->spin;
+    EXPECT_LE(std::fabs(spin.x), 0.3f + 1e-6f);
+    EXPECT_LE(std::fabs(spin.y), 0.3f + 1e-6f);
+    EXPECT_GT(std::fabs(spin.x) + std::fabs(spin.y), 0.0f);
 }
 
 }  // namespace

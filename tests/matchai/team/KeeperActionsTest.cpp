@@ -609,6 +609,37 @@ TEST_F(KeeperActionsWorld, ABallRunningOutWideNearHisLineIsLeftToGoOut)
     }
 }
 
+// A shot he meets at his line he parries: caught there, the dive carries
+// him over the line with the ball in his hands. Further out he catches it.
+TEST_F(KeeperActionsWorld, AShotMetAtHisLineIsParriedNotCaught)
+{
+    AiPlayer* shooter = away->players[9];
+    MoveOthersAway();
+    struct Case {
+        float keeperDepth;
+        int outcome;
+    };
+    const Case cases[] = {{0.1f, PaKeeperSave::kParry}, {1.0f, PaKeeperSave::kParry}, {5.0f, PaKeeperSave::kCatch}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.keeperDepth);
+        aiworld::Teleport(keeper, Front(c.keeperDepth, 0.0f));
+        game->PlaceBallAt(Front(c.keeperDepth + 10.0f, 0.0f));
+        game->ball->history.Clear();
+        auto* shot = new TestStrike(shooter, AiClassId::PASHOT);
+        shot->AddRef();
+        BallLaunch launch;
+        game->ball->body.MakeLaunch(launch, Vec4{sx * 25.0f, 3.0f, 0.0f, 0.0f});
+        launch.m_BodyState = BallPhysics::kAirborne;
+        game->ball->Launch(shot, launch);
+        shot->Release();
+        auto* save = new PaKeeperSave(keeper);
+        save->AddRef();
+        ASSERT_TRUE(save->Plan(PaKeeperSave::kCatch, 0, 0.0f, state->GetTimeLimit(nullptr), true));
+        EXPECT_EQ(save->outcome, c.outcome) << "met " << (X - save->contactPoint.x) * sx << " m out";
+        save->Release();
+    }
+}
+
 // A receiving keeper whose chase for his hands finds no point follows the
 // ball (nobody else moves him); once the ball has left his area for good he
 // gives the chase up instead of standing out there as its only chaser.

@@ -663,7 +663,10 @@ int PrFreeKickTaker::FireChargedShot(float charge)
     z = std::clamp(z, -(half - 0.2f), half - 0.2f);
     Vec4 target{goal->goalLineX, std::min(height - 0.2f, 0.4f + (height - 0.6f) * charge), z, 1.0f};
     const float speed = ShotSpeed(Ability(p, kKickPower)) * (0.8f + 0.2f * charge);
-    if (!PaSetPieceShot::StartAt(p, target, speed)) {
+    float side = 0.0f;
+    float curl = 0.0f;
+    TakerCurl(&side, &curl);
+    if (!PaSetPieceShot::StartAt(p, target, speed, side, curl)) {
         return 0;
     }
     DestroyIconSet();
@@ -850,8 +853,7 @@ int PrFreeKickTaker::Shoot()
     }
     float side = 0.0f;
     float curl = 0.0f;
-    ShotCurl(Ability(p, kShootingAccuracy), p->squadRecord == nullptr || p->squadRecord->m_PreferredFoot != 0, &side,
-             &curl);
+    TakerCurl(&side, &curl);
     if (!PaSetPieceShot::StartAt(p, target, ShotSpeed(Ability(p, kKickPower)), side, curl)) {
         return 0;
     }
@@ -868,6 +870,13 @@ void PrFreeKickTaker::ShotCurl(float shootingAccuracy, bool rightFooted, float* 
     const float sign = rightFooted ? 1.0f : -1.0f;
     *side = sign * (Rand(2.0f * reach) - reach);
     *curl = sign * (Rand(2.0f * reach) - reach);
+}
+
+void PrFreeKickTaker::TakerCurl(float* side, float* curl)
+{
+    const AiPlayer* p = GetPlayer();
+    ShotCurl(Ability(p, kShootingAccuracy), p->squadRecord == nullptr || p->squadRecord->m_PreferredFoot != 0, side,
+             curl);
 }
 
 int PrFreeKickTaker::TakeComputerKick()

@@ -170,6 +170,9 @@ public:
     // The direct shot's two curl terms (side spin, the curl's height) for
     // the taker's ShootingAccuracy and foot.
     static void ShotCurl(float shootingAccuracy, bool rightFooted, float* side, float* curl);
+    // ShotCurl for this taker: the computer's shot and the human's charged
+    // one curl alike.
+    void TakerCurl(float* side, float* curl);
     static Vec4 ChooseShotTarget(const Vec4& spot, float goalLineX, float goalWidth, float goalHeight,
                                  float setPieceShooting, float shootingAccuracy);
 

@@ -349,8 +349,12 @@ bool PaKeeperSave::Plan(int how, int withStyle, float d, float limit, bool stret
         oneTimeFlags &= ~kContactPlanned;
         return false;
     }
-    // Outside his area he may not take the ball in his hands: he parries.
-    if (how == kCatch && !InOwnArea(contactPoint)) {
+    // Outside his area he may not take the ball in his hands: he parries;
+    // so too a ball he would meet at his line, where the dive that gathers
+    // it carries him over the line with it in his hands (a penalty down the
+    // middle he still catches, standing).
+    if (how == kCatch &&
+        (!InOwnArea(contactPoint) || (penalty == 0 && MeetsAtHisLine(contactPoint)))) {
         outcome = kParry;
         deflect = 1;
         kickVariant = DiveFamily(kParry, withStyle);
@@ -395,6 +399,18 @@ bool PaKeeperSave::LeavesWideNearLine(AiBall& ball, const Vec4& contact) const
         crossZ = at.z + v.z * (toLine / v.x);
     }
     return std::fabs(crossZ) > goal->goalWidth * 0.5f + 0.5f;
+}
+
+bool PaKeeperSave::MeetsAtHisLine(const Vec4& contact) const
+{
+    const AiPlayer* p = GetPlayer();
+    const PitchGoal* goal = p != nullptr && p->team != nullptr ? p->team->GetOwnGoal() : nullptr;
+    if (goal == nullptr) {
+        return false;
+    }
+    // The contact's distance into the pitch from his line.
+    const float inward = goal->goalLineX > 0.0f ? -1.0f : 1.0f;
+    return (contact.x - goal->goalLineX) * inward < kCatchLineDepth;
 }
 
 void PaKeeperSave::Enter()

@@ -112,6 +112,11 @@ public:
     // A ball whose exit the prediction does not reach yet counts as going
     // out when its speed takes it to the line within this time.
     static constexpr float kLetGoOutSeconds = 1.5f;
+    // Whether the contact point lies within kCatchLineDepth of his own line
+    // (or behind it): the dive of a catch there (a step or a fall back, a
+    // turn after a rebound) ends with the ball in his hands over the line.
+    bool MeetsAtHisLine(const Vec4& contact) const;
+    static constexpr float kCatchLineDepth = 1.5f;
 
     // Starting a save that neither deflects nor catches tells the shot code
     // the keeper is beaten; any other save that he is not.
