@@ -260,7 +260,9 @@ void ReduceFace(const BitMap& face, const char* name) {
     quantizer.GetColorTable(reinterpret_cast<std::uint8_t(*)[4]>(reduced->m_pClut));
     quantizer.ReduceColours(small.data(), width * height, reduced->m_pTexels, quantizer.GetColorCount());
     reduced->CorrectIdtex8Csm1Cluts();
-    TexManager::AddTex(reduced, name);
+    // Streamed once, as the other people pictures are: the resident area
+    // is the scene's.
+    TexManager::AddTex(reduced, name, Texture::kStreamedOnce, Texture::kStreamedOnce);
 }
 
 void GenerateManagerFaces() {

@@ -46,10 +46,10 @@ void LoadTrophiesAndPodiums()
 {
     static const char* const kNames[] = {"TrophyAm.pim", "TrophyPro.pim", "TrophyWorld.pim", "TrophyMaster.pim"};
     const int difficulty = gMatchData.m_Difficulty;
-    if (const char* file = TrophyTextureFile(difficulty)) TexManager::LoadNamedTexture(file, kNames[difficulty]);
+    if (const char* file = TrophyTextureFile(difficulty)) TexManager::LoadNamedTexture(file, kNames[difficulty], Texture::kStreamed, Texture::kStreamed);
     TexManager::LoadNamedTexture(EnvironmentMapFile(gMatchData.m_Settings.m_TimeOfDay.m_Resolved,
                                                     gMatchData.m_Settings.m_Weather.m_Resolved),
-                                 "TrophyEnvMap.pim");
+                                 "TrophyEnvMap.pim", Texture::kStreamed, Texture::kStreamed);
     if (s_Model[0] == '\0') return;
     char name[80];
     std::snprintf(name, sizeof name, "%s.xml", s_Model);

@@ -185,7 +185,7 @@ SkidMarks::SkidMarks(const char* texture)
     if (texture != nullptr && texture[0] != '\0') {
         char path[160];
         std::snprintf(path, sizeof path, "%s%s", kSkidFolder, texture);
-        const int id = TexManager::LoadNamedTexture(path, texture);
+        const int id = TexManager::LoadNamedTexture(path, texture, Texture::kStreamed, Texture::kStreamed);
         if (id >= 0) m_pNode->m_pTexture = TexManager::GetTexture(id);
     }
     // The backup is taken from the block as the node left it.
@@ -333,7 +333,7 @@ SkidMarkManager::SkidMarkManager(Scene* scene, const char* weather) : m_pScene(s
     m_TrailPicture = pictures.trail;
     if (!pictures.dust.empty()) {
         std::snprintf(path, sizeof path, "%s%s", kSkidFolder, pictures.dust.c_str());
-        TexManager::LoadNamedTexture(path, pictures.dust.c_str());
+        TexManager::LoadNamedTexture(path, pictures.dust.c_str(), Texture::kStreamed, Texture::kStreamed);
     }
     m_pSpray = new SkidMudSpray(scene);
     m_pMarks = new SkidMarks(m_TrailPicture.c_str());

@@ -147,10 +147,11 @@ int CrowdCheck(const std::string& dir, const std::string& disc, int weather) {
         }
         probes.emplace_back(px, py);
     }
-    // Said, not failed: the fans' pictures are resident, and the resident
-    // area has no room left for them once the scene's are in.
-    if (const int placeholder = PlaceholderPixels(mem, fbp); placeholder != 0)
+    // The fans' pictures stream: none may be left without video memory.
+    if (const int placeholder = PlaceholderPixels(mem, fbp); placeholder != 0) {
         std::printf("  %d pixels show the missing-picture checker\n", placeholder);
+        ++failures;
+    }
     for (auto [x, y] : probes) MarkProbe(mem, fbp, x, y);
     for (int side = 0; side < 2; ++side)
         if (tops[side].size() < 3) {

@@ -308,7 +308,10 @@ int ChooseCrowdTexture(CrowdDressContext& c, const XmlNode* textureGroups, const
     if (std::snprintf(chosen, sizeof chosen, "%s", name) >= int(sizeof chosen)) chosen[0] = '\0';
     const int known = TexManager::GetTexId(name);
     if (known >= 0) return known;
-    return TexManager::LoadNamedTexture(full, name);
+    // Streamed once, as the other people pictures are: the resident area
+    // has no room for the fans' many small pictures, and streamed on every
+    // draw they would flood the upload batches of the crowd's pictures.
+    return TexManager::LoadNamedTexture(full, name, Texture::kStreamedOnce, Texture::kStreamedOnce);
 }
 
 void AssignSubMeshTextures(CrowdDressContext& c, const XmlNode* mesh, const XmlNode* textureGroups, int group) {

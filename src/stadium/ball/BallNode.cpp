@@ -277,7 +277,7 @@ void LoadBallTextures(const char* folder) {
                                                    X5GameSettings::GetLanguage());
     char path[256];
     std::snprintf(path, sizeof path, "%s/ball/%s", folder, c.environment);
-    if (TexManager::LoadNamedTexture(path, "ball_envmap.pim") < 0) kvoPrintf("ball: no picture \"%s\"\n", path);
+    if (TexManager::LoadNamedTexture(path, "ball_envmap.pim", Texture::kStreamed, Texture::kStreamed) < 0) kvoPrintf("ball: no picture \"%s\"\n", path);
     if (c.ball == nullptr) return;
     std::snprintf(path, sizeof path, "%s/ball/%s", folder, c.ball);
     if (TexManager::LoadNamedTexture(path, "ball.pim") < 0) kvoPrintf("ball: no picture \"%s\"\n", path);

@@ -22,7 +22,8 @@ RenderNode* MakeCloudNode(const XmlNode* subMesh, const char* owner, SubMeshData
 }  // namespace
 
 bool LoadCloudTexture() {
-    return TexManager::LoadNamedTexture("resources/General_Textures/_cloud_layer1.pim", kCloudTexture) >= 0;
+    return TexManager::LoadNamedTexture("resources/General_Textures/_cloud_layer1.pim", kCloudTexture,
+                                        Texture::kStreamed, Texture::kStreamed) >= 0;
 }
 
 CloudScroll& GetCloudScroll() {

@@ -223,14 +223,19 @@ void Scoreboard::LoadScreenElements() {
         m_pTargetTexture = TexManager::GetPotentiallyNullNamedTexture(name);
         // Kept in video memory of its own: streamed, its pages go to the
         // pictures streamed after it in the frame, before the screen that
-        // shows it is drawn.
+        // shows it is drawn. A try without room leaves the arena as it was:
+        // a failed placement would move the arena's next past its end and
+        // starve every resident picture after it.
         if (m_pTargetTexture != nullptr && !m_pTarget->IsPlaced()) {
-            m_pTarget->PlaceInArena(gTextureArena);
-            if (m_pTarget->IsPlaced())
+            VramArena trial = gTextureArena;
+            m_pTarget->PlaceInArena(trial);
+            if (m_pTarget->IsPlaced()) {
+                gTextureArena.m_Next = trial.m_Next;
                 m_pTargetTexture->SetPlacement(m_pTarget->m_TexelAddress, m_pTarget->m_ClutAddress);
-            else
+            } else {
                 kvoPrintf("scoreboard: no resident room for %s (%u bytes free); streamed\n", name,
                           unsigned(gTextureArena.m_Limit > gTextureArena.m_Next ? gTextureArena.m_Limit - gTextureArena.m_Next : 0));
+            }
         }
         m_pTarget->SetDrawCallback(&Scoreboard::DrawTarget, this);
         m_pTarget->SetClearColour(0, 0, 0, 0x80);
