@@ -889,8 +889,17 @@ bool BallTrajectory::MeetFrameContacts(const Vec4& from, const Vec4& to, float d
         wall.offset = -wall.offset;
     }
     if (which == kBody && (part == 8 || part == 13)) {
-        normal.y /= 6.0f;
-        normal = Normalised(normal);
+        Vec4 flat = normal;
+        flat.y /= 6.0f;
+        flat = Normalised(flat);
+        // Off the head the ball goes on more than up, unless that leaves it
+        // hardly coming at the head at all (one dropping onto its top): the
+        // bounce would then keep it falling into the head, met again on the
+        // same spot every frame and hung there for good.
+        const Vec4 closing = Sub(incoming, surfaceVelocity);
+        if (Dot(closing, flat) <= 0.5f * Dot(closing, normal)) {
+            normal = flat;
+        }
     }
     m_OwnSurface.normal = Direction(normal);
     m_OwnSurface.offset = which == kVolume ? wall.offset : Dot(normal, at);

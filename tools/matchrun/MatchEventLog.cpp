@@ -394,8 +394,12 @@ void MatchEventLog::OnFrame(MatchLog& log)
         }
     }
     m_PossessionTeam = possession;
+    // The ball goes out in play (this frame or as play stops for it); once
+    // out it stays out until play resumes: a ball in a keeper's hands at
+    // his line in a stoppage crosses the line back and forth, which is no
+    // new OUT.
     const bool out = game->IsBallOutOfPlay() != 0;
-    if (out && !m_WasOut) {
+    if (out && !m_WasOut && (normalPlay || m_WasNormalPlay)) {
         const Vec4 at = game->GetBallPosition();
         // "held": the ball went out in a player's hands (a keeper who
         // carried it over his line).
@@ -403,7 +407,8 @@ void MatchEventLog::OnFrame(MatchLog& log)
                   game->ball->state == AiBall::kHeld ? " held" : "");
         m_ChaseFrame = -1;
     }
-    m_WasOut = out;
+    m_WasOut = out || (m_WasOut && !normalPlay);
+    m_WasNormalPlay = normalPlay;
     WatchForStalls(normalPlay);
 }
 
@@ -452,12 +457,18 @@ void MatchEventLog::WatchForStalls(bool normalPlay)
         m_Log->Write("STALL", "ball still at team %d player %d for %.0f s at %.1f,%.1f", TeamOf(holder),
                      holder->GetDatabaseId(), double(m_HeldStillFrames) / FramesPerSecond, double(at.x), double(at.z));
     }
-    // Lying: loose in play and at walking pace at most; a long pass still
-    // running is not a stall.
+    // Lying: loose in play and at walking pace at most, or not moving at
+    // all whatever speed its flight says it has (a ball hung in the air
+    // against a player); a long pass still running is not a stall.
+    const bool moved = std::hypot(at.x - m_StillLastAt.x, at.z - m_StillLastAt.z) > 1e-4f ||
+                       std::fabs(at.y - m_StillLastAt.y) > 1e-4f;
+    m_StillLastAt = at;
     const bool lying = normalPlay && ball->state == AiBall::kLoose && ball->possessor == nullptr &&
                        gAiGame->IsBallOutOfPlay() == 0 &&
-                       std::hypot(ball->GetVelocity().x, ball->GetVelocity().z) < 2.0f;
-    if (!lying || ball->touchTime != m_StillTouchTime) {
+                       (std::hypot(ball->GetVelocity().x, ball->GetVelocity().z) < 2.0f || !moved);
+    // A touch that leaves the ball where it is (struck on the spot every
+    // frame) does not count as play going on.
+    if (!lying || (ball->touchTime != m_StillTouchTime && moved)) {
         m_StillFrames = 0;
         m_StillLogged = false;
         m_StillTouchTime = ball->touchTime;

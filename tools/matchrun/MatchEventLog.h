@@ -156,10 +156,12 @@ private:
     long m_ChaseFrame = -1;
     int m_PossessionTeam = -1;
     bool m_WasOut = false;
+    bool m_WasNormalPlay = false;
     // The still ball: its frames untouched, its touch time when last seen,
     // whether its STALL line is written.
     long m_StillFrames = 0;
     float m_StillTouchTime = -1.0f;
+    Vec4 m_StillLastAt{0.0f, 0.0f, 0.0f, 0.0f};
     bool m_StillLogged = false;
     // The ball at a possessor's feet without moving: its frames so, where
     // it lies, whether its STALL line is written.

@@ -640,6 +640,55 @@ TEST_F(KeeperActionsWorld, AShotMetAtHisLineIsParriedNotCaught)
     }
 }
 
+// A keeper whose dive carried him over his line parries the loose ball he
+// meets next, however far out it is: caught, it would be out of play in his
+// hands where he stands. One carried over the line between the plan and the
+// contact does not hold it either. Inside his line he catches it.
+TEST_F(KeeperActionsWorld, AKeeperBehindHisLineDoesNotHoldTheBall)
+{
+    MoveOthersAway();
+    struct Case {
+        const char* what;
+        float planDepth;     // where the keeper stands as he plans the save
+        float contactDepth;  // and as the ball reaches him
+        bool holds;
+    };
+    const Case cases[] = {{"behind his line", -0.3f, -0.3f, false},
+                          {"carried over it since the plan", 3.0f, -0.3f, false},
+                          {"inside it", 3.0f, 3.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        aiworld::Teleport(keeper, Front(c.planDepth, 0.0f));
+        keeper->velocity = Vec4{0.0f, 0.0f, 0.0f, 0.0f};
+        // A loose ball rolling slowly across 2 m in front of him, so that
+        // the contact lies well clear of his line.
+        const Vec4 at = Front(c.planDepth + 2.0f, -1.0f);
+        game->PlaceBallAt(Vec4{at.x, AiBall::kRadius, at.z, 1.0f});
+        game->ball->history.Clear();
+        auto* pass = new TestStrike(away->players[9], AiClassId::PAGROUNDPASS);
+        pass->AddRef();
+        BallLaunch launch;
+        game->ball->body.MakeLaunch(launch, Vec4{0.0f, 0.0f, 2.0f, 0.0f});
+        launch.m_BodyState = BallPhysics::kRolling;
+        game->ball->Launch(pass, launch);
+        pass->Release();
+        auto* save = new PaKeeperSave(keeper);
+        save->AddRef();
+        const bool planned = save->Plan(PaKeeperSave::kCatch, 0, 0.0f, state->GetTimeLimit(nullptr), true);
+        ASSERT_TRUE(planned);
+        EXPECT_GT((X - save->contactPoint.x) * sx, PaKeeperSave::kCatchLineDepth);
+        aiworld::Teleport(keeper, Front(c.contactDepth, 0.0f));
+        save->OnContact(*game->ball);
+        EXPECT_EQ(game->GetBallPossessor() == keeper, c.holds);
+        EXPECT_EQ(game->ball->state == AiBall::kHeld, c.holds);
+        if (game->ball->state == AiBall::kHeld) {
+            game->ball->ReleaseHeld(0);
+        }
+        save->Release();
+        keeper->RefreshRole();
+    }
+}
+
 // A receiving keeper whose chase for his hands finds no point follows the
 // ball (nobody else moves him); once the ball has left his area for good he
 // gives the chase up instead of standing out there as its only chaser.

@@ -284,6 +284,17 @@ void PaKeeperAction::Deflect(AiBall& ball, Vec4 direction, float turn, float spe
     ball.Launch(this, launch);
 }
 
+bool PaKeeperAction::StandsOverHisLine() const
+{
+    const AiPlayer* p = GetPlayer();
+    const PitchGoal* goal = p != nullptr && p->team != nullptr ? p->team->GetOwnGoal() : nullptr;
+    if (goal == nullptr) {
+        return false;
+    }
+    const float inward = goal->goalLineX > 0.0f ? -1.0f : 1.0f;
+    return (p->position.x - goal->goalLineX) * inward < kOverLineDepth;
+}
+
 void PaKeeperAction::Catch(AiBall& ball)
 {
     AiPlayer* p = GetPlayer();
@@ -353,8 +364,11 @@ bool PaKeeperSave::Plan(int how, int withStyle, float d, float limit, bool stret
     // so too a ball he would meet at his line, where the dive that gathers
     // it carries him over the line with it in his hands (a penalty down the
     // middle he still catches, standing).
-    if (how == kCatch &&
-        (!InOwnArea(contactPoint) || (penalty == 0 && MeetsAtHisLine(contactPoint)))) {
+    // A keeper still behind his line (a dive that carried him over it)
+    // parries too, however far out he meets the ball: the ball in his hands
+    // is where he stands.
+    if (how == kCatch && (!InOwnArea(contactPoint) ||
+                          (penalty == 0 && (MeetsAtHisLine(contactPoint) || StandsOverHisLine())))) {
         outcome = kParry;
         deflect = 1;
         kickVariant = DiveFamily(kParry, withStyle);
@@ -440,6 +454,10 @@ void PaKeeperSave::OnContact(AiBall& ball)
         goal != nullptr && (ball.stateFlags & AiBall::kLeavesPitch) != 0) {
         report.wide = std::fabs(ball.exitPosition.z) > goal->goalWidth * 0.5f + 0.12f ? 1 : 0;
         report.over = ball.exitPosition.y > goal->height + 0.12f ? 1 : 0;
+    }
+    // Carried over his line since the plan, he may not hold it there.
+    if (outcome == kCatch && penalty == 0 && StandsOverHisLine()) {
+        outcome = kParry;
     }
     const float away = AwayFromGoal(p);
     const Vec4 side{away, 0.0f, v.z >= 0.0f ? 0.6f : -0.6f, 0.0f};
@@ -594,4 +612,12 @@ PaKeeperCrossCatch::PaKeeperCrossCatch(AiCharacter* owner)
 {
 }
 
-void PaKeeperCrossCatch::OnContact(AiBall& ball) { Catch(ball); }
+void PaKeeperCrossCatch::OnContact(AiBall& ball)
+{
+    if (StandsOverHisLine()) {
+        // Over his line he punches it clear rather than hold it out of play.
+        Deflect(ball, Vec4{AwayFromGoal(GetPlayer()), 0.0f, 0.0f, 0.0f}, 0.9f, 14.0f, 6.0f);
+        return;
+    }
+    Catch(ball);
+}

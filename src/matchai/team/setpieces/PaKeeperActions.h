@@ -80,6 +80,11 @@ public:
     // Holds the ball in the keeper's hands and makes his possessor role
     // current; the action goes onto the ball's touch history first.
     void Catch(AiBall& ball);
+    // Whether the keeper stands on his own goal line or behind it: a ball
+    // he took in his hands there would be out of play the moment he held
+    // it, so he plays it away instead.
+    bool StandsOverHisLine() const;
+    static constexpr float kOverLineDepth = 0.25f;
     // The motion plan of the kind with the usual parameters, aimed at the
     // contact point; submitted and kept.
     void SubmitMotion(int kind, int variant, float speed);
