@@ -1083,6 +1083,8 @@ int BenchesCheck(const std::string& dir, const std::string& disc, bool cutscene)
         ++failures;
     }
     delete walkOns;
+    LensFlare::ReleaseLensFlares();
+    scene.Unload();
     std::printf(failures ? "benches failed\n" : "benches done\n");
     return failures ? 1 : 0;
 }
