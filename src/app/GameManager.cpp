@@ -1011,8 +1011,10 @@ void GameManager::Update() {
     IAL0_BeginFrame();
     UpdateAll();
     IAL0_EndFrame();
-    // The cloths (presentation: they never touch the match).
-    ClothGrid::UpdateAll();
+    // The cloths (presentation: they never touch the match); they move on
+    // with a cut-scene's frames, as the stands do.
+    const CutsceneManager* cutscenes = CutsceneManager::Instance();
+    if (cutscenes == nullptr || !cutscenes->HoldsPicture()) ClothGrid::UpdateAll();
     m_Log.OnFrame();
     m_Log.WriteKeepers();
     ++m_Log.m_Frame;

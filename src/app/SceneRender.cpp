@@ -19,6 +19,7 @@
 #include "render/scene/Scene.h"
 #include "stadium/SkidMarkManager.h"
 #include "stadium/effects/AtmosphereEffects.h"
+#include "stadium/effects/CloudShadow.h"
 #include "stadium/effects/StadiumFlagsAndFloodlights.h"
 
 void SceneRenderTask::Render(bool full) {
@@ -47,6 +48,8 @@ void SceneRenderTask::Render(bool full) {
             flags->UpdateWind(current != nullptr && current->overhead);
     }
     if (current && !held) LensFlare::UpdateAll(current->camera);
+    // The cloud shadow's window moves as it is drawn: not in the held picture.
+    GetCloudScroll().held = held;
     // A run without pictures has no draw heap: nothing to draw into.
     if (scene == nullptr || current == nullptr || layer == nullptr || DrawPacketHeapFree() == 0) return;
     Camera& camera = current->camera;

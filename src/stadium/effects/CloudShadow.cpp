@@ -67,7 +67,7 @@ void CloudRenderNode::Draw(const Camera& camera, DrawList& list, TextureList* te
     if (t != nullptr) {
         CloudScroll& scroll = GetCloudScroll();
         // The full height, not the window's: the image's own.
-        scroll.Advance(t->GetBitMap() != nullptr ? t->GetBitMap()->m_Height : 0);
+        if (!scroll.held) scroll.Advance(t->GetBitMap() != nullptr ? t->GetBitMap()->m_Height : 0);
         ApplyCloudWindow(*t, scroll);
     }
     RenderNode::Draw(camera, list, textures, context);

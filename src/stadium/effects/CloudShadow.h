@@ -20,13 +20,17 @@ struct CloudScroll {
     float uLimit = 0.0f, vLimit = 0.0f;
     int windowHeight = 32;
     int minFilter = 5, magFilter = 1;
+    // Set by the match for a frame whose picture repeats the last (a
+    // cut-scene's second picture of its frame): the window stays.
+    bool held = false;
     // One frame: the offsets advance and wrap against the picture's height.
     void Advance(int textureHeight);
 };
 CloudScroll& GetCloudScroll();
 
 // The cloud meshes' render node (the shaders' node kind 16): before each
-// draw the window moves and the picture's window is sent again.
+// draw the window moves (unless the scroll is held) and the picture's
+// window is sent again.
 class CloudRenderNode : public RenderNode {
 public:
     using RenderNode::RenderNode;
