@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const AdBoardsFile::Animated& a : file.animated) n += a.files.size() + std::size_t(a.mode);
         g_Sink = g_Sink + n;
     }
-    for (const WalkOnEntrySpec& e : ReadWalkOnEntries(doc.RootNode())) {
+    for (const WalkOnFileEntry& e : ReadWalkOnEntries(doc.RootNode())) {
         std::size_t n = e.locator.size() + e.lowMesh.size() + std::size_t(e.kind) + std::size_t(e.team);
         for (const std::string& m : e.highMeshes) n += m.size();
         for (const float d : {0.0f, 1500.0f, 9000.0f, 1e30f}) n += std::size_t(WalkOnDetailLevel(e.none, e.low, e.high, d, 500.0f));

@@ -20,16 +20,16 @@ TEST(WalkOns, FileEntriesAndWhatIsSkipped) {
   <UNKNOWN_TYPE><LOCATOR label="X"/><SPECIAL type="steward" team="0"/><LOD_DIST none="1"/></UNKNOWN_TYPE>
   <D><LOCATOR label="PLAIN"/><LOD_DIST high="500"/></D>
 </WALKONS>)");
-    const std::vector<WalkOnEntrySpec> e = ReadWalkOnEntries(xml.Root());
+    const std::vector<WalkOnFileEntry> e = ReadWalkOnEntries(xml.Root());
     ASSERT_EQ(e.size(), 4u);
     EXPECT_EQ(e[0].locator, "BENCH_MANAGER_H");
-    EXPECT_EQ(e[0].kind, WalkOnEntrySpec::kManager);  // the type without regard to case
+    EXPECT_EQ(e[0].kind, WalkOnFileEntry::kManager);  // the type without regard to case
     EXPECT_EQ(e[0].team, 0);
     EXPECT_EQ(e[0].none, 9000.0f);
     EXPECT_EQ(e[0].low, 0.0f);  // a missing distance counts 0
-    EXPECT_EQ(e[1].kind, WalkOnEntrySpec::kSubstitute);
+    EXPECT_EQ(e[1].kind, WalkOnFileEntry::kSubstitute);
     EXPECT_EQ(e[1].team, 1);  // any team but 0 is the away side
-    EXPECT_EQ(e[2].kind, WalkOnEntrySpec::kPlain);
+    EXPECT_EQ(e[2].kind, WalkOnFileEntry::kPlain);
     EXPECT_EQ(e[2].highMeshes, (std::vector<std::string>{"P1", "P2"}));
     EXPECT_EQ(e[2].lowMesh, "P0");
     EXPECT_EQ(e[2].low, 6000.0f);

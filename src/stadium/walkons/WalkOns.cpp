@@ -144,17 +144,17 @@ int SubstituteRace(int team, std::uint8_t& counter) {
 
 // ------------------------------------------------------------ the file
 
-std::vector<WalkOnEntrySpec> ReadWalkOnEntries(const XmlNode* root) {
-    std::vector<WalkOnEntrySpec> out;
+std::vector<WalkOnFileEntry> ReadWalkOnEntries(const XmlNode* root) {
+    std::vector<WalkOnFileEntry> out;
     if (root == nullptr) return out;
     int index = 0;
     for (const XmlNode* e = root->FirstChild(); e != nullptr; e = e->NextSibling(), ++index) {
-        WalkOnEntrySpec spec;
+        WalkOnFileEntry fileEntry;
         const XmlNode* locator = ChildNamed(e, "LOCATOR");
         const XmlNode* lod = ChildNamed(e, "LOD_DIST");
-        spec.locator = Attribute(locator, "label");
-        if (spec.locator.empty() || lod == nullptr) {
-            kvoPrintf("walkons: entry %d has no %s; skipped\n", index, spec.locator.empty() ? "LOCATOR" : "LOD_DIST");
+        fileEntry.locator = Attribute(locator, "label");
+        if (fileEntry.locator.empty() || lod == nullptr) {
+            kvoPrintf("walkons: entry %d has no %s; skipped\n", index, fileEntry.locator.empty() ? "LOCATOR" : "LOD_DIST");
             continue;
         }
         if (const XmlNode* special = ChildNamed(e, "SPECIAL")) {
@@ -163,24 +163,24 @@ std::vector<WalkOnEntrySpec> ReadWalkOnEntries(const XmlNode* root) {
                 kvoPrintf("walkons: entry %d is of no known type; skipped\n", index);
                 continue;
             }
-            spec.kind = kind;
+            fileEntry.kind = kind;
             const XmlNode* team = special->GetAttribute("team");
-            spec.team = team ? (team->AttributeIntValue() != 0 ? 1 : 0) : 0;
+            fileEntry.team = team ? (team->AttributeIntValue() != 0 ? 1 : 0) : 0;
         } else {
             for (const XmlNode* c = e->FirstChild(); c != nullptr; c = c->NextSibling()) {
                 if (c->NodeName() == nullptr) continue;
                 if (std::strcmp(c->NodeName(), "HIGH_MESH") == 0) {
                     const std::string label = Attribute(c, "label");
-                    if (!label.empty()) spec.highMeshes.push_back(label);
+                    if (!label.empty()) fileEntry.highMeshes.push_back(label);
                 } else if (std::strcmp(c->NodeName(), "LOW_MESH") == 0) {
-                    spec.lowMesh = Attribute(c, "label");
+                    fileEntry.lowMesh = Attribute(c, "label");
                 }
             }
         }
-        spec.none = FloatAttribute(lod, "none");
-        spec.low = FloatAttribute(lod, "low");
-        spec.high = FloatAttribute(lod, "high");
-        out.push_back(std::move(spec));
+        fileEntry.none = FloatAttribute(lod, "none");
+        fileEntry.low = FloatAttribute(lod, "low");
+        fileEntry.high = FloatAttribute(lod, "high");
+        out.push_back(std::move(fileEntry));
     }
     return out;
 }
@@ -311,14 +311,14 @@ void WalkOns::LoadWalkOns(const char* file) {
         kvoPrintf("walkons: %s did not load; no people by the pitch\n", file);
         return;
     }
-    const std::vector<WalkOnEntrySpec> specs = ReadWalkOnEntries(xml.RootNode());
-    m_EntryCount = int(specs.size());
-    m_Entries.resize(specs.size());
-    std::vector<const Locator*> locators(specs.size(), nullptr);
-    std::vector<int> placements(specs.size(), 0);
+    const std::vector<WalkOnFileEntry> fileEntries = ReadWalkOnEntries(xml.RootNode());
+    m_EntryCount = int(fileEntries.size());
+    m_Entries.resize(fileEntries.size());
+    std::vector<const Locator*> locators(fileEntries.size(), nullptr);
+    std::vector<int> placements(fileEntries.size(), 0);
     const char* shoes[2] = {"SMART_SHOES.pim", "SMART_SHOES.pim"};
-    for (std::size_t r = 0; r < specs.size(); ++r) {
-        const WalkOnEntrySpec& s = specs[r];
+    for (std::size_t r = 0; r < fileEntries.size(); ++r) {
+        const WalkOnFileEntry& s = fileEntries[r];
         Entry& e = m_Entries[r];
         const auto* locator = static_cast<const Locator*>(References::FindReference(s.locator.c_str(), kMeshObjectLocator));
         if (locator == nullptr) {
@@ -331,18 +331,18 @@ void WalkOns::LoadWalkOns(const char* file) {
         e.kind = s.kind;
         e.team = s.team;
         const int t = s.team != 0 ? 1 : 0;
-        if (s.kind >= WalkOnEntrySpec::kManager && s.kind <= WalkOnEntrySpec::kPhysio) {
+        if (s.kind >= WalkOnFileEntry::kManager && s.kind <= WalkOnFileEntry::kPhysio) {
             const char* model = nullptr;
-            if (s.kind == WalkOnEntrySpec::kManager) {
+            if (s.kind == WalkOnFileEntry::kManager) {
                 const int outfit = (t == 0 ? gMatchData.m_HomeTeam : gMatchData.m_AwayTeam).m_ManagerAppearance[4];
                 model = ManagerModel(outfit, t);
                 shoes[t] = outfit == 4 ? "BOOT_BLACK.pim" : "SMART_SHOES.pim";
             } else {
-                model = s.kind == WalkOnEntrySpec::kAssistant ? (t == 0 ? "ASSISTANT_A" : "ASSISTANT_B")
+                model = s.kind == WalkOnFileEntry::kAssistant ? (t == 0 ? "ASSISTANT_A" : "ASSISTANT_B")
                                                               : (t == 0 ? "PHYSIO_A" : "PHYSIO_B");
             }
             if (MeshGroup* m = LoadPrefixed(model, model)) e.highModels.push_back(m);
-        } else if (s.kind == WalkOnEntrySpec::kSubstitute) {
+        } else if (s.kind == WalkOnFileEntry::kSubstitute) {
             for (int i = 1; i <= 3; ++i) {
                 char folder[16], prefix[16];
                 std::snprintf(folder, sizeof folder, "SUB_%i", i);
@@ -365,7 +365,7 @@ void WalkOns::LoadWalkOns(const char* file) {
     m_People.reset(m_PersonCount > 0 ? new WalkOnPerson[std::size_t(m_PersonCount)] : nullptr);
     std::uint8_t subCounter[2] = {0, 0};
     std::size_t next = 0;
-    for (std::size_t r = 0; r < specs.size(); ++r) {
+    for (std::size_t r = 0; r < fileEntries.size(); ++r) {
         if (locators[r] == nullptr) continue;
         const Entry& e = m_Entries[r];
         const int t = e.team != 0 ? 1 : 0;
@@ -374,7 +374,7 @@ void WalkOns::LoadWalkOns(const char* file) {
             person.Setup(locators[r]->m_Points[std::size_t(2 * p)], locators[r]->m_Points[std::size_t(2 * p + 1)], int(r),
                          lights, order, PickHighModel(int(r)), GetLowModel(int(r)));
             switch (e.kind) {
-            case WalkOnEntrySpec::kManager: {
+            case WalkOnFileEntry::kManager: {
                 const char* face = t == 0 ? "RED_MANAGER_FACE_HOME.pim" : "RED_MANAGER_FACE_AWAY.pim";
                 const SlotRow rows[] = {{"+MANAGER_TOP", {"_manager_top0.pim", "_manager_top1.pim"}},
                                         {"+MANAGER_BOTTOM", {"_manager_bottom0.pim", "_manager_bottom1.pim"}},
@@ -384,9 +384,9 @@ void WalkOns::LoadWalkOns(const char* file) {
                 for (const SlotRow& row : rows) Dress(person, row.slot, row.texture[t]);
                 break;
             }
-            case WalkOnEntrySpec::kAssistant:
-            case WalkOnEntrySpec::kPhysio: {
-                const bool a = e.kind == WalkOnEntrySpec::kAssistant;
+            case WalkOnFileEntry::kAssistant:
+            case WalkOnFileEntry::kPhysio: {
+                const bool a = e.kind == WalkOnFileEntry::kAssistant;
                 const char* face = t == 0 ? "RED_ASSISTANT_FACE_HOME.pim" : "RED_ASSISTANT_FACE_AWAY.pim";
                 const SlotRow rows[] = {{a ? "+ASSISTANT_TOP" : "+PHYSIO_TOP", {"TRACKSUIT_TOP0.pim", "TRACKSUIT_TOP1.pim"}},
                                         {a ? "+ASSISTANT_BOTTOM" : "+PHYSIO_BOTTOM",
@@ -397,7 +397,7 @@ void WalkOns::LoadWalkOns(const char* file) {
                 for (const SlotRow& row : rows) Dress(person, row.slot, row.texture[t]);
                 break;
             }
-            case WalkOnEntrySpec::kSubstitute: {
+            case WalkOnFileEntry::kSubstitute: {
                 // The columns reversed: the home side's substitutes wear the
                 // away kit's textures and faces from the away bench.
                 const char* face = WalkOnFaceOfRace(SubstituteRace(t, subCounter[t]));

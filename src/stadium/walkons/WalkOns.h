@@ -29,7 +29,7 @@ class Volume;
 class XmlNode;
 
 // One entry of the file as read, before any model is loaded.
-struct WalkOnEntrySpec {
+struct WalkOnFileEntry {
     enum Kind : std::int32_t { kPlain = 0, kManager = 1, kAssistant = 2, kPhysio = 3, kSubstitute = 4 };
     std::string locator;
     std::int32_t kind = kPlain;
@@ -43,7 +43,7 @@ struct WalkOnEntrySpec {
 // entry. An entry without "LOCATOR" (or its label) or "LOD_DIST", or with a
 // "SPECIAL" of an unknown type, is skipped with a debug line. Names longer
 // than 63 characters count as missing.
-std::vector<WalkOnEntrySpec> ReadWalkOnEntries(const XmlNode* root);
+std::vector<WalkOnFileEntry> ReadWalkOnEntries(const XmlNode* root);
 
 // The level of detail of a person of an entry with the three distances at
 // distance d from a camera of focal length f (pixels): 0 not drawn, 1 low,
